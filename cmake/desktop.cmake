@@ -1,0 +1,10 @@
+# The desktop program: the portable app over one platform file of ui/.
+if(WIN32)
+  add_executable(quorvile WIN32 app/main.cpp ui/ui_win32.cpp)
+  target_link_libraries(quorvile PRIVATE quorvile_app)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  add_executable(quorvile app/main.cpp ui/ui_gtk.cpp)
+  target_link_libraries(quorvile PRIVATE quorvile_app PkgConfig::GTK3)
+endif()

@@ -1,0 +1,23 @@
+// BMP encoding of the picture: an uncompressed 24-bit file of 640x480 pixels,
+// rows bottom-up in blue, green, red order. Portable; writes into memory only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "paths/picture.h"
+
+constexpr int kBmpHeaderBytes = 54;  // 14-byte file header + 40-byte info header
+constexpr int kBmpFileBytes = kBmpHeaderBytes + kPictureBytes;  // 921,654
+
+using BmpFile = std::array<uint8_t, kBmpFileBytes>;
+
+// Encodes the picture into out: the two headers, then the bottom row first.
+void EncodeBmp(const Picture& picture, BmpFile& out);
+
+// Writes the picture as a BMP file under name, replacing any file of that name
+// only once the new one is complete on disk. Returns 1 when written, 0 when
+// not; an empty name fails without touching the disk. On failure, reason (if
+// given) receives the system's explanation.
+int WritePicture(const Picture& picture, const std::string& name, std::string* reason = nullptr);

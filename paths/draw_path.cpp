@@ -1,0 +1,16 @@
+// DrawPath over the program state and the platform layer. Portable.
+#include "paths/draw_path.h"
+
+#include <string>
+
+#include "app/app.h"
+#include "paths/render.h"
+#include "ui/ui.h"
+
+void DrawPath(PathId id) {
+  if (!app.picture) return;
+  if (!RenderPath(*app.picture, id, app.backgroundColour, app.drawingColour)) {
+    UiMessageBox("Paths", ("Wrong ID:" + std::to_string(id)).c_str());
+  }
+  UiPaintCanvas(*app.picture);
+}

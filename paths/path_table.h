@@ -1,0 +1,47 @@
+// The catalogue of the nine built-in paths: their parameter ranges and point rules.
+// Portable; needs only the standard library's double-precision sin, cos and exp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// Identifier of a path, 1 to 9.
+using PathId = int;
+
+constexpr PathId kFirstPath = 1;
+constexpr PathId kLastPath = 9;
+
+struct PathPoint {
+  int32_t x, y;  // pixels, x to the right and y downwards from the top-left corner
+};
+
+using PointRule = PathPoint (*)(float t);
+
+struct PathDefinition {
+  float limit;  // exclusive upper bound of t, compared in single precision
+  float step;   // added to t in single precision after every point
+  PointRule rule;
+};
+
+// True for the identifiers 1 to 9.
+bool IsPathId(PathId id);
+
+// The definition of path id, or nothing when id is outside 1 to 9.
+std::optional<PathDefinition> FindPath(PathId id);
+
+// Applies the point rule of path id (which must be 1 to 9) to t.
+PathPoint Point(PathId id, float t);
+
+// Calls visit(point) for every sample point of path id in drawing order:
+// t starts at 0 and grows by repeated single-precision addition of the step
+// while it stays below the limit. Returns the value of t that ended the loop.
+template <typename Visit>
+float ForEachPoint(const PathDefinition& path, Visit&& visit) {
+  float t = 0;
+  while (t < path.limit) {
+    visit(path.rule(t));
+    // Never k * step: the accumulated float is what places the points.
+    t = t + path.step;
+  }
+  return t;
+}

@@ -1,0 +1,33 @@
+// The off-screen picture and the two raster operations that draw into it.
+// Portable; no platform dependencies. Both operations accept any int32
+// arguments and never touch memory outside the picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// A 24-bit colour packed as 0x00BBGGRR (red in the low byte); the top byte is ignored.
+using Colour = uint32_t;
+
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+constexpr int kPictureStride = kPictureWidth * 3;  // bytes per row, no padding at this width
+constexpr int kPictureBytes = kPictureStride * kPictureHeight;
+
+// 640x480 pixels stored top row first, each pixel as blue, green, red bytes.
+// A new picture is black.
+struct Picture {
+  std::array<uint8_t, kPictureBytes> bgr{};
+};
+
+// Sets every pixel of the w by h rectangle at (x, y), cut to the picture.
+// A negative w moves x by w and uses |w|; likewise h.
+void FillRect(Picture& picture, int32_t x, int32_t y, int32_t w, int32_t h, Colour colour);
+
+// Draws a one-pixel line with both end points included: straight runs for
+// horizontal and vertical lines, otherwise end points clipped (x first, then y,
+// truncating) and integer Bresenham from the end with the smaller major coordinate.
+void DrawLine(Picture& picture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Colour colour);
+
+// The colour of the pixel at (x, y), which must lie inside the picture.
+Colour PixelAt(const Picture& picture, int x, int y);

@@ -1,0 +1,116 @@
+// The thin layer between quorvile and the window system. This header includes
+// no platform header; each platform provides every function below in files of
+// its own, keeping its window-system objects in one private state record:
+//   ui_gtk.cpp   Linux, GTK 3           file_posix.cpp  POSIX file system
+//   ui_win32.cpp Windows, user32/comdlg32  file_win32.cpp  Windows file system
+//   ui_fake.cpp  scripted, for tests (with file_posix.cpp)
+// There is one window, one canvas, one menu bar; the core never sees their handles.
+//
+// What a platform must provide:
+//   [ ] start-up: UiInit, UiOpenWindow, UiCreateCanvas, UiShutDown
+//   [ ] menu bar: UiCreateMenuBar and the five append operations
+//   [ ] events: UiWaitEvent (menu and close events)
+//   [ ] canvas: UiPaintCanvas (exact copy, synchronous repaint)
+//   [ ] dialogs: ChooseColour, UiSaveFileDialog, UiMessageBox
+//   [ ] text and paths: UiWorkingDirectory, UiLowerCase, UiIsPathSeparator
+//   [ ] files: UiReplaceFile (atomic replacement)
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "paths/picture.h"
+
+// ---- Start-up and shutdown ------------------------------------------------
+
+// Initialises the window-system layer; called once, before anything else.
+// Returns false when the window system cannot be reached.
+bool UiInit();
+
+// Opens the main window with a fixed client area of the given size, a caption
+// with a close box only, centred on the primary screen, shown and activated.
+// Returns false when it cannot be opened.
+bool UiOpenWindow(const char* title, int clientWidth, int clientHeight);
+
+// Creates the canvas at (x, y) of the client area: white, never focused, and
+// repainted from its own buffer. Returns false on failure.
+bool UiCreateCanvas(int x, int y, int width, int height);
+
+// Destroys the window with its canvas and menu bar, and every other object of
+// the layer. Safe to call when some were never created.
+void UiShutDown();
+
+// ---- Menu bar -------------------------------------------------------------
+
+// Starts the window's menu bar. Returns false when it cannot be created.
+bool UiCreateMenuBar();
+
+// Appends a drop-down title to the bar; the bar is attached to the window
+// with the first title.
+void UiAppendTitle(const char* text);
+
+// Appends a text entry that reports id when chosen.
+void UiAppendItem(const char* text, int id);
+
+// Appends a separator line.
+void UiAppendSeparator();
+
+// Appends a submenu entry; the entries that follow go into it.
+void UiBeginSubmenu(const char* text);
+
+// Closes the current submenu; entries go back to the enclosing menu.
+void UiEndSubmenu();
+
+// ---- Events ---------------------------------------------------------------
+
+enum class UiEventKind { kMenu, kClose, kOther };
+
+struct UiEvent {
+  UiEventKind kind;
+  int menuId;  // the chosen item's id, for kMenu only
+};
+
+// Blocks until the next event. A close event only reports the request (close
+// box, Alt+F4, the window manager); the window stays until UiShutDown.
+UiEvent UiWaitEvent();
+
+// ---- Canvas ---------------------------------------------------------------
+
+// Copies the picture into the canvas buffer at (0, 0), pixel for pixel, and
+// repaints the canvas at once. Returns false when there is no canvas.
+bool UiPaintCanvas(const Picture& picture);
+
+// ---- Dialogs --------------------------------------------------------------
+
+// Opens the modal colour dialog with black preselected and the run's custom
+// colours. Returns the chosen colour (0x00BBGGRR) or -1 on cancel or failure.
+int ChooseColour();
+
+// Opens the modal save dialog titled title, starting in the directory part of
+// suggestion with its file part in the name field. pattern is pairs of
+// description and wildcard separated by "|"; filterIndex picks the pair
+// shown first, counting from 0. Never asks before overwriting and adds no
+// extension. Returns the chosen full path, or "" on cancel or failure.
+std::string UiSaveFileDialog(const char* title, const std::string& suggestion,
+                             const char* pattern, int filterIndex);
+
+// Shows a modal message box with one OK button and waits for it.
+void UiMessageBox(const char* title, const char* text);
+
+// ---- Text, paths and files ------------------------------------------------
+
+// The process's working directory with a trailing separator added unless it
+// has one, or "" when it cannot be read.
+std::string UiWorkingDirectory();
+
+// A lower-cased copy of single-byte text, by the platform's rules.
+std::string UiLowerCase(std::string text);
+
+// True for the characters that separate directories in a path.
+bool UiIsPathSeparator(char c);
+
+// Replaces the file name with size bytes of data, atomically: the data goes
+// to a new temporary file beside it, reaches the disk, and is then renamed
+// over name. On failure nothing is left behind, any old file is unchanged,
+// reason (if given) receives the system's explanation, and the result is false.
+bool UiReplaceFile(const std::string& name, const void* data, size_t size, std::string* reason);

@@ -1,0 +1,109 @@
+// The scripted fake platform, linked only into tests. No window system: every
+// call is recorded in Fake().calls and the user's answers come from a script.
+// Lower-casing covers A to Z; the path separator is "/".
+#include "ui/ui_fake.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<FakeUi> fake = std::make_unique<FakeUi>();
+
+void Record(std::string line) { fake->calls.push_back(std::move(line)); }
+
+}  // namespace
+
+FakeUi& Fake() { return *fake; }
+void FakeReset() { fake = std::make_unique<FakeUi>(); }
+
+bool UiInit() {
+  Record("UiInit");
+  return true;
+}
+
+bool UiOpenWindow(const char* title, int clientWidth, int clientHeight) {
+  Record("UiOpenWindow " + std::string(title) + " " + std::to_string(clientWidth) + "x" +
+         std::to_string(clientHeight));
+  return !fake->failWindow;
+}
+
+bool UiCreateCanvas(int x, int y, int width, int height) {
+  Record("UiCreateCanvas " + std::to_string(x) + "," + std::to_string(y) + " " +
+         std::to_string(width) + "x" + std::to_string(height));
+  if (fake->failCanvas) return false;
+  fake->canvasExists = true;
+  fake->canvas.bgr.fill(0xFF);
+  return true;
+}
+
+void UiShutDown() {
+  Record("UiShutDown");
+  fake->shutDown = true;
+  fake->canvasExists = false;
+}
+
+bool UiCreateMenuBar() {
+  Record("UiCreateMenuBar");
+  return !fake->failMenuBar;
+}
+
+void UiAppendTitle(const char* text) { Record("UiAppendTitle " + std::string(text)); }
+void UiAppendItem(const char* text, int id) {
+  Record("UiAppendItem " + std::string(text) + " " + std::to_string(id));
+}
+void UiAppendSeparator() { Record("UiAppendSeparator"); }
+void UiBeginSubmenu(const char* text) { Record("UiBeginSubmenu " + std::string(text)); }
+void UiEndSubmenu() { Record("UiEndSubmenu"); }
+
+UiEvent UiWaitEvent() {
+  if (fake->events.empty()) return {UiEventKind::kClose, 0};
+  const UiEvent event = fake->events.front();
+  fake->events.pop_front();
+  return event;
+}
+
+bool UiPaintCanvas(const Picture& picture) {
+  Record("UiPaintCanvas");
+  if (!fake->canvasExists) return false;
+  fake->canvas = picture;
+  ++fake->canvasPaints;
+  return true;
+}
+
+int ChooseColour() {
+  Record("ChooseColour");
+  ++fake->colourDialogs;
+  if (fake->colourAnswers.empty()) return -1;
+  const int answer = fake->colourAnswers.front();
+  fake->colourAnswers.pop_front();
+  return answer;
+}
+
+std::string UiSaveFileDialog(const char* title, const std::string& suggestion,
+                             const char* pattern, int filterIndex) {
+  Record("UiSaveFileDialog " + suggestion);
+  fake->saveDialogs.push_back({title, suggestion, pattern, filterIndex});
+  if (fake->saveAnswers.empty()) return "";
+  std::string answer = fake->saveAnswers.front();
+  fake->saveAnswers.pop_front();
+  return answer;
+}
+
+void UiMessageBox(const char* title, const char* text) {
+  Record("UiMessageBox " + std::string(title) + ": " + text);
+  fake->messages.push_back({title, text});
+}
+
+std::string UiWorkingDirectory() {
+  Record("UiWorkingDirectory");
+  return fake->workingDirectory;
+}
+
+std::string UiLowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool UiIsPathSeparator(char c) { return c == '/'; }
