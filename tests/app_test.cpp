@@ -1,0 +1,261 @@
+// The desktop program's logic through the scripted fake window system:
+// start-up, the menu, every command, DrawPath, the save flow and quitting.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "export/bmp.h"
+#include "export/save_picture.h"
+#include "paths/draw_path.h"
+#include "paths/render.h"
+#include "ui/ui_fake.h"
+
+namespace {
+
+UiEvent Menu(MenuItemId id) { return {UiEventKind::kMenu, id}; }
+
+Picture Rendered(PathId id, Colour background, Colour drawing) {
+  auto picture = std::make_unique<Picture>();
+  RenderPath(*picture, id, background, drawing);
+  return *picture;
+}
+
+bool SamePixels(const Picture& a, const Picture& b) { return a.bgr == b.bgr; }
+
+const std::vector<std::string> kMenuCalls = {
+    "UiCreateMenuBar",       "UiAppendTitle file",
+    "UiAppendItem Save image.. 0", "UiAppendSeparator",
+    "UiAppendItem Backgroundd color.. 2", "UiAppendItem Drawing color.. 3",
+    "UiAppendSeparator",     "UiBeginSubmenu Paths",
+    "UiAppendItem 1 4",      "UiAppendItem 2 5",
+    "UiAppendItem 3 6",      "UiAppendItem 4 7",
+    "UiAppendItem 5 8",      "UiAppendItem 6 9",
+    "UiAppendItem 7 10",     "UiAppendItem 8 11",
+    "UiAppendItem 9 12",     "UiEndSubmenu",
+    "UiAppendItem quit 1",
+};
+
+class AppTest : public testing::Test {
+ protected:
+  void SetUp() override { FakeReset(); }
+
+  // Starts the program, runs the scripted events, and shuts down.
+  int RunWith(std::vector<UiEvent> events) {
+    Fake().events.assign(events.begin(), events.end());
+    return RunQuorvile();
+  }
+};
+
+TEST_F(AppTest, StartsUpInOrderAndShowsPathOne) {
+  EXPECT_EQ(RunWith({}), 0);
+  std::vector<std::string> expected = {"UiInit", "UiOpenWindow quorvile 640x480", "UiCreateCanvas 0,0 640x480"};
+  expected.insert(expected.end(), kMenuCalls.begin(), kMenuCalls.end());
+  expected.insert(expected.end(), {"UiWorkingDirectory", "UiPaintCanvas", "UiShutDown"});
+  EXPECT_EQ(Fake().calls, expected);
+  EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(1, 0x000000, 0xFFFFFF)));
+  EXPECT_EQ(app.backgroundColour, 0u);
+  EXPECT_EQ(app.drawingColour, 0xFFFFFFu);
+  EXPECT_EQ(app.currentPath, 1);
+  EXPECT_EQ(app.lastDirectory, "/home/user/");
+  EXPECT_EQ(app.picture, nullptr);  // released at shutdown
+}
+
+TEST_F(AppTest, NoWindowMeansStraightToShutDown) {
+  Fake().failWindow = true;
+  EXPECT_EQ(RunWith({Menu(10)}), 0);
+  EXPECT_EQ(Fake().calls,
+            (std::vector<std::string>{"UiInit", "UiOpenWindow quorvile 640x480", "UiShutDown"}));
+}
+
+TEST_F(AppTest, WithoutAMenuBarPathOneStillAppears) {
+  Fake().failMenuBar = true;
+  EXPECT_EQ(RunWith({}), 0);
+  EXPECT_EQ(Fake().calls, (std::vector<std::string>{"UiInit", "UiOpenWindow quorvile 640x480",
+                                                    "UiCreateCanvas 0,0 640x480", "UiCreateMenuBar",
+                                                    "UiWorkingDirectory", "UiPaintCanvas", "UiShutDown"}));
+  EXPECT_EQ(Fake().canvasPaints, 1);
+}
+
+TEST_F(AppTest, WithoutACanvasTheProgramRunsOn) {
+  Fake().failCanvas = true;
+  EXPECT_EQ(RunWith({Menu(12)}), 0);
+  EXPECT_EQ(app.currentPath, 9);
+  EXPECT_EQ(Fake().canvasPaints, 0);
+}
+
+struct PathCommand {
+  MenuItemId id;
+  PathId path;
+};
+
+class PathCommandTest : public AppTest, public testing::WithParamInterface<PathCommand> {};
+
+TEST_P(PathCommandTest, SetsTheCurrentPathAndDrawsIt) {
+  EXPECT_EQ(RunWith({Menu(GetParam().id)}), 0);
+  EXPECT_EQ(app.currentPath, GetParam().path);
+  EXPECT_EQ(Fake().canvasPaints, 2);
+  EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(GetParam().path, 0x000000, 0xFFFFFF)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, PathCommandTest,
+                         testing::Values(PathCommand{4, 1}, PathCommand{5, 2}, PathCommand{6, 3},
+                                         PathCommand{7, 4}, PathCommand{8, 5}, PathCommand{9, 6},
+                                         PathCommand{10, 7}, PathCommand{11, 8}, PathCommand{12, 9}),
+                         [](const auto& info) { return "Item" + std::to_string(info.param.id); });
+
+TEST_F(AppTest, UnknownItemsDoNothing) {
+  RunWith({});
+  const size_t calls = Fake().calls.size();
+  for (MenuItemId id : {-1, 13, 14, 100, -100}) Dispatch(id);
+  EXPECT_EQ(Fake().calls.size(), calls);
+  EXPECT_EQ(app.currentPath, 1);
+}
+
+TEST_F(AppTest, CancelledColourDialogsChangeNothing) {
+  EXPECT_EQ(RunWith({Menu(2), Menu(3)}), 0);
+  EXPECT_EQ(Fake().colourDialogs, 2);
+  EXPECT_EQ(app.backgroundColour, 0u);
+  EXPECT_EQ(app.drawingColour, 0xFFFFFFu);
+  EXPECT_EQ(Fake().canvasPaints, 1);
+}
+
+TEST_F(AppTest, ChosenColoursRedrawTheCurrentPath) {
+  Fake().colourAnswers = {0x00204080, 0x000000FF, 0};
+  EXPECT_EQ(RunWith({Menu(12), Menu(2), Menu(3), Menu(3)}), 0);
+  EXPECT_EQ(app.backgroundColour, 0x00204080u);
+  EXPECT_EQ(app.drawingColour, 0u);  // black is a colour like any other
+  EXPECT_EQ(Fake().canvasPaints, 5);
+  EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(9, 0x00204080, 0)));
+}
+
+TEST_F(AppTest, BlackOnBlackShowsNothing) {
+  Fake().colourAnswers = {0};
+  RunWith({Menu(3)});
+  EXPECT_TRUE(SamePixels(Fake().canvas, Picture{}));
+}
+
+TEST_F(AppTest, WrongIdShowsTheMessageAndOnlyTheBackground) {
+  Fake().colourAnswers = {0x00112233};
+  RunWith({Menu(2)});
+  FakeReset();
+  Fake().canvasExists = true;
+  app.picture = std::make_unique<Picture>();
+  for (PathId id : {10, 0, -3}) DrawPath(id);
+  ASSERT_EQ(Fake().messages.size(), 3u);
+  EXPECT_EQ(Fake().messages[0].title, "Paths");
+  EXPECT_EQ(Fake().messages[0].text, "Wrong ID:10");
+  EXPECT_EQ(Fake().messages[1].text, "Wrong ID:0");
+  EXPECT_EQ(Fake().messages[2].text, "Wrong ID:-3");
+  EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(10, 0x00112233, 0)));
+  EXPECT_EQ(Fake().canvasPaints, 3);
+  app.picture.reset();
+}
+
+TEST_F(AppTest, QuitEndsTheLoopAtOnce) {
+  EXPECT_EQ(RunWith({Menu(1), Menu(12)}), 0);
+  EXPECT_EQ(app.currentPath, 1);
+  EXPECT_EQ(Fake().events.size(), 1u);  // nothing after "quit" was read
+  EXPECT_TRUE(Fake().shutDown);
+}
+
+TEST_F(AppTest, CloseEventEndsTheLoop) {
+  EXPECT_EQ(RunWith({{UiEventKind::kOther, 0}, {UiEventKind::kClose, 0}, Menu(12)}), 0);
+  EXPECT_EQ(app.currentPath, 1);
+  EXPECT_EQ(Fake().events.size(), 1u);
+  EXPECT_TRUE(Fake().shutDown);
+}
+
+struct Ending {
+  const char* typed;
+  const char* saved;
+};
+
+class BmpEndingTest : public testing::TestWithParam<Ending> {};
+
+TEST_P(BmpEndingTest, ForcesTheEndingOnALowerCasedCopy) {
+  EXPECT_EQ(WithBmpEnding(GetParam().typed), GetParam().saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BmpEndingTest,
+                         testing::Values(Ending{"picture", "picture.bmp"},
+                                         Ending{"picture.BMP", "picture.BMP"},
+                                         Ending{"x.Bmp", "x.Bmp"}, Ending{"a.bm", "a.bm.bmp"},
+                                         Ending{"x.png", "x.png.bmp"}, Ending{"bmp", "bmp.bmp"},
+                                         Ending{".bmp", ".bmp"}, Ending{"/d/ir.bmp/x", "/d/ir.bmp/x.bmp"}));
+
+TEST(DirectoryPart, UpToTheLastSeparator) {
+  EXPECT_EQ(DirectoryPart("/out/x.bmp"), "/out/");
+  EXPECT_EQ(DirectoryPart("/a/b/"), "/a/b/");
+  EXPECT_EQ(DirectoryPart("x.bmp"), "");
+  EXPECT_EQ(DirectoryPart("/x.bmp"), "/");
+}
+
+class SaveTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    char pattern[] = "/tmp/quorvile-save-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string dir_;
+};
+
+TEST_F(SaveTest, WritesTheChosenNameAndRemembersItsDirectory) {
+  Fake().saveAnswers = {dir_ + "picture", ""};
+  EXPECT_EQ(RunWith({Menu(7), Menu(0), Menu(0)}), 0);
+  ASSERT_EQ(Fake().saveDialogs.size(), 2u);
+  const FakeSaveDialog& first = Fake().saveDialogs[0];
+  EXPECT_EQ(first.title, "Please choose file to save");
+  EXPECT_EQ(first.suggestion, "/home/user/4.bmp");
+  EXPECT_EQ(first.pattern, "Bitmap (*.bmp)|*.bmp");
+  EXPECT_EQ(first.filterIndex, 0);
+  EXPECT_EQ(Fake().saveDialogs[1].suggestion, dir_ + "4.bmp");
+  EXPECT_TRUE(Fake().messages.empty());
+  auto expected = std::make_unique<BmpFile>();
+  EncodeBmp(Rendered(4, 0, 0xFFFFFF), *expected);
+  EXPECT_EQ(Read(dir_ + "picture.bmp"), std::string(expected->begin(), expected->end()));
+}
+
+TEST_F(SaveTest, OverwritesAnExistingFileWithoutAQuestion) {
+  std::ofstream(dir_ + "9.bmp") << "old";
+  Fake().saveAnswers = {dir_ + "9.bmp"};
+  RunWith({Menu(12), Menu(0)});
+  EXPECT_EQ(Read(dir_ + "9.bmp").size(), 921654u);
+  EXPECT_EQ(Fake().saveDialogs[0].suggestion, "/home/user/9.bmp");
+  EXPECT_TRUE(Fake().messages.empty());
+}
+
+TEST_F(SaveTest, CancelChangesNothing) {
+  RunWith({Menu(0)});
+  EXPECT_EQ(app.lastDirectory, "/home/user/");
+  EXPECT_TRUE(Fake().messages.empty());
+}
+
+TEST_F(SaveTest, FailedWriteReportsAndStillMovesTheDirectory) {
+  const std::string missing = dir_ + "missing/";
+  Fake().saveAnswers = {missing + "x.png"};
+  RunWith({Menu(0), Menu(0)});
+  ASSERT_EQ(Fake().messages.size(), 1u);
+  EXPECT_EQ(Fake().messages[0].title, "quorvile");
+  EXPECT_EQ(Fake().messages[0].text, "Error writing file!");
+  EXPECT_EQ(app.lastDirectory, missing);
+  EXPECT_EQ(Fake().saveDialogs[1].suggestion, missing + "1.bmp");
+}
+
+}  // namespace

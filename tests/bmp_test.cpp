@@ -1,0 +1,78 @@
+// The BMP layout byte for byte: headers, row order and pixel order.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "export/bmp.h"
+#include "paths/render.h"
+
+namespace {
+
+uint32_t Read(const BmpFile& f, int offset, int size) {
+  uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = v << 8 | f[static_cast<size_t>(offset + i)];
+  return v;
+}
+
+struct Field {
+  const char* name;
+  int offset, size;
+  uint32_t value;
+};
+
+TEST(Bmp, HeaderFields) {
+  const auto picture = std::make_unique<Picture>();
+  const auto file = std::make_unique<BmpFile>();
+  file->fill(0xEE);  // every header byte must be written
+  EncodeBmp(*picture, *file);
+  const Field fields[] = {
+      {"bfType", 0, 2, 'B' | 'M' << 8}, {"bfSize", 2, 4, 921654},     {"bfReserved1", 6, 2, 0},
+      {"bfReserved2", 8, 2, 0},         {"bfOffBits", 10, 4, 54},     {"biSize", 14, 4, 40},
+      {"biWidth", 18, 4, 640},          {"biHeight", 22, 4, 480},     {"biPlanes", 26, 2, 1},
+      {"biBitCount", 28, 2, 24},        {"biCompression", 30, 4, 0},  {"biSizeImage", 34, 4, 921600},
+      {"biXPelsPerMeter", 38, 4, 0},    {"biYPelsPerMeter", 42, 4, 0}, {"biClrUsed", 46, 4, 0},
+      {"biClrImportant", 50, 4, 0},
+  };
+  int covered = 0;
+  for (const Field& f : fields) {
+    EXPECT_EQ(Read(*file, f.offset, f.size), f.value) << f.name;
+    covered += f.size;
+  }
+  EXPECT_EQ(covered, 54);
+  EXPECT_EQ(file->size(), 921654u);
+}
+
+TEST(Bmp, BottomRowFirstInBlueGreenRed) {
+  auto picture = std::make_unique<Picture>();
+  FillRect(*picture, 0, 479, 1, 1, 0x030201);    // bottom-left: first pixel of the data
+  FillRect(*picture, 639, 0, 1, 1, 0x060504);    // top-right: last pixel of the data
+  FillRect(*picture, 5, 478, 1, 1, 0x090807);    // second stored row
+  const auto file = std::make_unique<BmpFile>();
+  EncodeBmp(*picture, *file);
+  auto pixel = [&](size_t offset) {
+    return std::array<uint8_t, 3>{(*file)[offset], (*file)[offset + 1], (*file)[offset + 2]};
+  };
+  EXPECT_EQ(pixel(54), (std::array<uint8_t, 3>{3, 2, 1}));
+  EXPECT_EQ(pixel(921654 - 3), (std::array<uint8_t, 3>{6, 5, 4}));
+  EXPECT_EQ(pixel(54 + 1920 + 5 * 3), (std::array<uint8_t, 3>{9, 8, 7}));
+  int nonZero = 0;
+  for (size_t i = 54; i < file->size(); ++i) nonZero += (*file)[i] != 0;
+  EXPECT_EQ(nonZero, 9);
+}
+
+TEST(Bmp, WhiteOnWhiteIsHeaderThenAllOnes) {
+  auto picture = std::make_unique<Picture>();
+  RenderPath(*picture, 4, 0xFFFFFF, 0xFFFFFF);
+  const auto file = std::make_unique<BmpFile>();
+  EncodeBmp(*picture, *file);
+  for (size_t i = 54; i < file->size(); ++i) ASSERT_EQ((*file)[i], 0xFF) << i;
+}
+
+TEST(Bmp, EmptyNameFailsAtOnce) {
+  const auto picture = std::make_unique<Picture>();
+  std::string reason;
+  EXPECT_EQ(WritePicture(*picture, "", &reason), 0);
+  EXPECT_FALSE(reason.empty());
+}
+
+}  // namespace
