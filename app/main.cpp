@@ -1,4 +1,6 @@
 // quorvile's entry point. It takes no arguments and always exits with 0.
 #include "app/app.h"
 
-int main() { return RunQuorvile(); }
+int main() {
+  return RunQuorvile();
+}

@@ -31,17 +31,29 @@ constexpr MenuEntry kMenuTable[] = {
 
 }  // namespace
 
-std::span<const MenuEntry> MenuTable() { return kMenuTable; }
+std::span<const MenuEntry> MenuTable() {
+  return kMenuTable;
+}
 
 bool BuildMenu() {
   if (!UiCreateMenuBar()) return false;
   for (const MenuEntry& e : kMenuTable) {
     switch (e.kind) {
-      case kTitle: UiAppendTitle(e.text); break;
-      case kItem: UiAppendItem(e.text, e.id); break;
-      case kSeparator: UiAppendSeparator(); break;
-      case kBeginSubmenu: UiBeginSubmenu(e.text); break;
-      case kEndSubmenu: UiEndSubmenu(); break;
+      case kTitle:
+        UiAppendTitle(e.text);
+        break;
+      case kItem:
+        UiAppendItem(e.text, e.id);
+        break;
+      case kSeparator:
+        UiAppendSeparator();
+        break;
+      case kBeginSubmenu:
+        UiBeginSubmenu(e.text);
+        break;
+      case kEndSubmenu:
+        UiEndSubmenu();
+        break;
     }
   }
   return true;

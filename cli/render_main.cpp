@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] PATH FILE";
+constexpr const char* kUsage =
+    "usage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] PATH FILE";
 
 struct Arguments {
   Colour background = 0;      // black, as the desktop program starts
@@ -32,10 +33,14 @@ std::optional<Colour> ParseColour(std::string_view text) {
   uint32_t rgb = 0;
   for (char c : text) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
     rgb = rgb << 4 | static_cast<uint32_t>(digit);
   }
   return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
@@ -103,9 +108,10 @@ int main(int argc, char** argv) {
   Arguments args;
   const std::string problem = Parse(argc, argv, args);
   if (args.help) {
-    std::printf("%s\n\nWrites the picture of path PATH (1 to 9) to FILE as a 640x480 24-bit BMP.\n"
-                "Colours are web-order hex, default background 000000 and drawing FFFFFF.\n",
-                kUsage);
+    std::printf(
+        "%s\n\nWrites the picture of path PATH (1 to 9) to FILE as a 640x480 24-bit BMP.\n"
+        "Colours are web-order hex, default background 000000 and drawing FFFFFF.\n",
+        kUsage);
     return 0;
   }
   if (!problem.empty()) {

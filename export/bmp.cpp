@@ -26,7 +26,7 @@ void EncodeBmp(const Picture& picture, BmpFile& out) {
   // BITMAPFILEHEADER
   h[0] = 'B';
   h[1] = 'M';
-  Put32(h + 2, kBmpFileBytes);    // bfSize
+  Put32(h + 2, kBmpFileBytes);     // bfSize
   Put32(h + 10, kBmpHeaderBytes);  // bfOffBits
   // BITMAPINFOHEADER; resolution, palette and reserved fields stay 0
   Put32(h + 14, 40);              // biSize

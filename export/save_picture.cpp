@@ -24,7 +24,8 @@ std::string WithBmpEnding(const std::string& name) {
 
 void SavePicture() {
   const std::string suggestion = app.lastDirectory + std::to_string(app.currentPath) + kBmpEnding;
-  const std::string chosen = UiSaveFileDialog("Please choose file to save", suggestion, kBmpPattern, 0);
+  const std::string chosen =
+      UiSaveFileDialog("Please choose file to save", suggestion, kBmpPattern, 0);
   if (chosen.empty()) return;
   const std::string name = WithBmpEnding(chosen);
   // Moves before the write, whether or not the write succeeds.

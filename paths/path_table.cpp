@@ -19,7 +19,9 @@ int32_t Round(double v) {
 }
 
 // Drops the fraction, toward zero.
-int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+int32_t Trunc(double v) {
+  return static_cast<int32_t>(v);
+}
 
 // Constants that single precision cannot hold exactly are the float values.
 constexpr double k6_333 = 6.333f;
@@ -107,20 +109,24 @@ PathPoint Path9(float tf) {
 // Limits are the floats nearest the multiples of pi; steps are float constants.
 constexpr double kPi = 3.141592653589793;
 constexpr PathDefinition kPathTable[] = {
-    {static_cast<float>(12 * kPi), 0.05f, Path1},  {static_cast<float>(2 * kPi), 0.015f, Path2},
-    {static_cast<float>(4 * kPi), 0.04f, Path3},   {static_cast<float>(4 * kPi), 0.02f, Path4},
-    {static_cast<float>(2 * kPi), 0.02f, Path5},   {static_cast<float>(4 * kPi), 0.004f, Path6},
-    {static_cast<float>(4 * kPi), 0.004f, Path7},  {160.0f, 0.06f, Path8},
+    {static_cast<float>(12 * kPi), 0.05f, Path1}, {static_cast<float>(2 * kPi), 0.015f, Path2},
+    {static_cast<float>(4 * kPi), 0.04f, Path3},  {static_cast<float>(4 * kPi), 0.02f, Path4},
+    {static_cast<float>(2 * kPi), 0.02f, Path5},  {static_cast<float>(4 * kPi), 0.004f, Path6},
+    {static_cast<float>(4 * kPi), 0.004f, Path7}, {160.0f, 0.06f, Path8},
     {static_cast<float>(40 * kPi), 0.04f, Path9},
 };
 
 }  // namespace
 
-bool IsPathId(PathId id) { return id >= kFirstPath && id <= kLastPath; }
+bool IsPathId(PathId id) {
+  return id >= kFirstPath && id <= kLastPath;
+}
 
 std::optional<PathDefinition> FindPath(PathId id) {
   if (!IsPathId(id)) return std::nullopt;
   return kPathTable[id - kFirstPath];
 }
 
-PathPoint Point(PathId id, float t) { return kPathTable[id - kFirstPath].rule(t); }
+PathPoint Point(PathId id, float t) {
+  return kPathTable[id - kFirstPath].rule(t);
+}

@@ -116,7 +116,9 @@ void DrawLine(Picture& picture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
   const int majorEnd = yMajor ? y2 : x2;
   const int majorDelta = std::abs(yMajor ? dy : dx), minorDelta = std::abs(yMajor ? dx : dy);
   const int minorStep = (yMajor ? x2 - x1 : y2 - y1) < 0 ? -1 : 1;
-  auto plot = [&] { yMajor ? SetPixel(picture, minor, major, c) : SetPixel(picture, major, minor, c); };
+  auto plot = [&] {
+    yMajor ? SetPixel(picture, minor, major, c) : SetPixel(picture, major, minor, c);
+  };
 
   plot();
   int d = 2 * minorDelta - majorDelta;
@@ -133,6 +135,8 @@ void DrawLine(Picture& picture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
 }
 
 Colour PixelAt(const Picture& picture, int x, int y) {
-  const uint8_t* p = &picture.bgr[static_cast<size_t>(y) * kPictureStride + static_cast<size_t>(x) * 3];
-  return static_cast<Colour>(p[2]) | static_cast<Colour>(p[1]) << 8 | static_cast<Colour>(p[0]) << 16;
+  const uint8_t* p =
+      &picture.bgr[static_cast<size_t>(y) * kPictureStride + static_cast<size_t>(x) * 3];
+  return static_cast<Colour>(p[2]) | static_cast<Colour>(p[1]) << 8 |
+         static_cast<Colour>(p[0]) << 16;
 }

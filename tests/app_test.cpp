@@ -20,7 +20,9 @@
 
 namespace {
 
-UiEvent Menu(MenuItemId id) { return {UiEventKind::kMenu, id}; }
+UiEvent Menu(MenuItemId id) {
+  return {UiEventKind::kMenu, id};
+}
 
 Picture Rendered(PathId id, Colour background, Colour drawing) {
   auto picture = std::make_unique<Picture>();
@@ -28,18 +30,29 @@ Picture Rendered(PathId id, Colour background, Colour drawing) {
   return *picture;
 }
 
-bool SamePixels(const Picture& a, const Picture& b) { return a.bgr == b.bgr; }
+bool SamePixels(const Picture& a, const Picture& b) {
+  return a.bgr == b.bgr;
+}
 
 const std::vector<std::string> kMenuCalls = {
-    "UiCreateMenuBar",       "UiAppendTitle file",
-    "UiAppendItem Save image.. 0", "UiAppendSeparator",
-    "UiAppendItem Backgroundd color.. 2", "UiAppendItem Drawing color.. 3",
-    "UiAppendSeparator",     "UiBeginSubmenu Paths",
-    "UiAppendItem 1 4",      "UiAppendItem 2 5",
-    "UiAppendItem 3 6",      "UiAppendItem 4 7",
-    "UiAppendItem 5 8",      "UiAppendItem 6 9",
-    "UiAppendItem 7 10",     "UiAppendItem 8 11",
-    "UiAppendItem 9 12",     "UiEndSubmenu",
+    "UiCreateMenuBar",
+    "UiAppendTitle file",
+    "UiAppendItem Save image.. 0",
+    "UiAppendSeparator",
+    "UiAppendItem Backgroundd color.. 2",
+    "UiAppendItem Drawing color.. 3",
+    "UiAppendSeparator",
+    "UiBeginSubmenu Paths",
+    "UiAppendItem 1 4",
+    "UiAppendItem 2 5",
+    "UiAppendItem 3 6",
+    "UiAppendItem 4 7",
+    "UiAppendItem 5 8",
+    "UiAppendItem 6 9",
+    "UiAppendItem 7 10",
+    "UiAppendItem 8 11",
+    "UiAppendItem 9 12",
+    "UiEndSubmenu",
     "UiAppendItem quit 1",
 };
 
@@ -56,7 +69,8 @@ class AppTest : public testing::Test {
 
 TEST_F(AppTest, StartsUpInOrderAndShowsPathOne) {
   EXPECT_EQ(RunWith({}), 0);
-  std::vector<std::string> expected = {"UiInit", "UiOpenWindow quorvile 640x480", "UiCreateCanvas 0,0 640x480"};
+  std::vector<std::string> expected = {"UiInit", "UiOpenWindow quorvile 640x480",
+                                       "UiCreateCanvas 0,0 640x480"};
   expected.insert(expected.end(), kMenuCalls.begin(), kMenuCalls.end());
   expected.insert(expected.end(), {"UiWorkingDirectory", "UiPaintCanvas", "UiShutDown"});
   EXPECT_EQ(Fake().calls, expected);
@@ -78,9 +92,10 @@ TEST_F(AppTest, NoWindowMeansStraightToShutDown) {
 TEST_F(AppTest, WithoutAMenuBarPathOneStillAppears) {
   Fake().failMenuBar = true;
   EXPECT_EQ(RunWith({}), 0);
-  EXPECT_EQ(Fake().calls, (std::vector<std::string>{"UiInit", "UiOpenWindow quorvile 640x480",
-                                                    "UiCreateCanvas 0,0 640x480", "UiCreateMenuBar",
-                                                    "UiWorkingDirectory", "UiPaintCanvas", "UiShutDown"}));
+  EXPECT_EQ(Fake().calls,
+            (std::vector<std::string>{"UiInit", "UiOpenWindow quorvile 640x480",
+                                      "UiCreateCanvas 0,0 640x480", "UiCreateMenuBar",
+                                      "UiWorkingDirectory", "UiPaintCanvas", "UiShutDown"}));
   EXPECT_EQ(Fake().canvasPaints, 1);
 }
 
@@ -108,7 +123,8 @@ TEST_P(PathCommandTest, SetsTheCurrentPathAndDrawsIt) {
 INSTANTIATE_TEST_SUITE_P(Items, PathCommandTest,
                          testing::Values(PathCommand{4, 1}, PathCommand{5, 2}, PathCommand{6, 3},
                                          PathCommand{7, 4}, PathCommand{8, 5}, PathCommand{9, 6},
-                                         PathCommand{10, 7}, PathCommand{11, 8}, PathCommand{12, 9}),
+                                         PathCommand{10, 7}, PathCommand{11, 8},
+                                         PathCommand{12, 9}),
                          [](const auto& info) { return "Item" + std::to_string(info.param.id); });
 
 TEST_F(AppTest, UnknownItemsDoNothing) {
@@ -189,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Names, BmpEndingTest,
                                          Ending{"picture.BMP", "picture.BMP"},
                                          Ending{"x.Bmp", "x.Bmp"}, Ending{"a.bm", "a.bm.bmp"},
                                          Ending{"x.png", "x.png.bmp"}, Ending{"bmp", "bmp.bmp"},
-                                         Ending{".bmp", ".bmp"}, Ending{"/d/ir.bmp/x", "/d/ir.bmp/x.bmp"}));
+                                         Ending{".bmp", ".bmp"},
+                                         Ending{"/d/ir.bmp/x", "/d/ir.bmp/x.bmp"}));
 
 TEST(DirectoryPart, UpToTheLastSeparator) {
   EXPECT_EQ(DirectoryPart("/out/x.bmp"), "/out/");

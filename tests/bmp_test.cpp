@@ -26,12 +26,14 @@ TEST(Bmp, HeaderFields) {
   file->fill(0xEE);  // every header byte must be written
   EncodeBmp(*picture, *file);
   const Field fields[] = {
-      {"bfType", 0, 2, 'B' | 'M' << 8}, {"bfSize", 2, 4, 921654},     {"bfReserved1", 6, 2, 0},
-      {"bfReserved2", 8, 2, 0},         {"bfOffBits", 10, 4, 54},     {"biSize", 14, 4, 40},
-      {"biWidth", 18, 4, 640},          {"biHeight", 22, 4, 480},     {"biPlanes", 26, 2, 1},
-      {"biBitCount", 28, 2, 24},        {"biCompression", 30, 4, 0},  {"biSizeImage", 34, 4, 921600},
-      {"biXPelsPerMeter", 38, 4, 0},    {"biYPelsPerMeter", 42, 4, 0}, {"biClrUsed", 46, 4, 0},
-      {"biClrImportant", 50, 4, 0},
+      {"bfType", 0, 2, 'B' | 'M' << 8}, {"bfSize", 2, 4, 921654},
+      {"bfReserved1", 6, 2, 0},         {"bfReserved2", 8, 2, 0},
+      {"bfOffBits", 10, 4, 54},         {"biSize", 14, 4, 40},
+      {"biWidth", 18, 4, 640},          {"biHeight", 22, 4, 480},
+      {"biPlanes", 26, 2, 1},           {"biBitCount", 28, 2, 24},
+      {"biCompression", 30, 4, 0},      {"biSizeImage", 34, 4, 921600},
+      {"biXPelsPerMeter", 38, 4, 0},    {"biYPelsPerMeter", 42, 4, 0},
+      {"biClrUsed", 46, 4, 0},          {"biClrImportant", 50, 4, 0},
   };
   int covered = 0;
   for (const Field& f : fields) {
@@ -44,9 +46,9 @@ TEST(Bmp, HeaderFields) {
 
 TEST(Bmp, BottomRowFirstInBlueGreenRed) {
   auto picture = std::make_unique<Picture>();
-  FillRect(*picture, 0, 479, 1, 1, 0x030201);    // bottom-left: first pixel of the data
-  FillRect(*picture, 639, 0, 1, 1, 0x060504);    // top-right: last pixel of the data
-  FillRect(*picture, 5, 478, 1, 1, 0x090807);    // second stored row
+  FillRect(*picture, 0, 479, 1, 1, 0x030201);  // bottom-left: first pixel of the data
+  FillRect(*picture, 639, 0, 1, 1, 0x060504);  // top-right: last pixel of the data
+  FillRect(*picture, 5, 478, 1, 1, 0x090807);  // second stored row
   const auto file = std::make_unique<BmpFile>();
   EncodeBmp(*picture, *file);
   auto pixel = [&](size_t offset) {

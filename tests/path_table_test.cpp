@@ -15,7 +15,9 @@ std::vector<PathPoint> Points(PathId id, float* finalT = nullptr) {
   return points;
 }
 
-bool Inside(PathPoint p) { return p.x >= 0 && p.x <= 639 && p.y >= 0 && p.y <= 479; }
+bool Inside(PathPoint p) {
+  return p.x >= 0 && p.x <= 639 && p.y >= 0 && p.y <= 479;
+}
 
 struct PathFigures {
   PathId id;
@@ -38,19 +40,53 @@ TEST_P(PathFiguresTest, LimitStepCountAndFirstPoint) {
   EXPECT_EQ(Point(f.id, 0).x, f.first.x);  // Point and the walk agree
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Catalogue, PathFiguresTest,
-    testing::Values(
-        PathFigures{.id = 1, .limit = 37.69911193847656, .step = 0.05000000074505806, .points = 754, .first = {320, 240}},
-        PathFigures{.id = 2, .limit = 6.2831854820251465, .step = 0.014999999664723873, .points = 419, .first = {320, 240}},
-        PathFigures{.id = 3, .limit = 12.566370964050293, .step = 0.03999999910593033, .points = 315, .first = {424, 230}},
-        PathFigures{.id = 4, .limit = 12.566370964050293, .step = 0.019999999552965164, .points = 629, .first = {320, 440}},
-        PathFigures{.id = 5, .limit = 6.2831854820251465, .step = 0.019999999552965164, .points = 315, .first = {320, 240}},
-        PathFigures{.id = 6, .limit = 12.566370964050293, .step = 0.004000000189989805, .points = 3142, .first = {183, 448}},
-        PathFigures{.id = 7, .limit = 12.566370964050293, .step = 0.004000000189989805, .points = 3142, .first = {340, 444}},
-        PathFigures{.id = 8, .limit = 160, .step = 0.05999999865889549, .points = 2667, .first = {321, 244}},
-        PathFigures{.id = 9, .limit = 125.66370391845703, .step = 0.03999999910593033, .points = 3142, .first = {330, 390}}),
-    [](const auto& info) { return "Path" + std::to_string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(Catalogue, PathFiguresTest,
+                         testing::Values(PathFigures{.id = 1,
+                                                     .limit = 37.69911193847656,
+                                                     .step = 0.05000000074505806,
+                                                     .points = 754,
+                                                     .first = {320, 240}},
+                                         PathFigures{.id = 2,
+                                                     .limit = 6.2831854820251465,
+                                                     .step = 0.014999999664723873,
+                                                     .points = 419,
+                                                     .first = {320, 240}},
+                                         PathFigures{.id = 3,
+                                                     .limit = 12.566370964050293,
+                                                     .step = 0.03999999910593033,
+                                                     .points = 315,
+                                                     .first = {424, 230}},
+                                         PathFigures{.id = 4,
+                                                     .limit = 12.566370964050293,
+                                                     .step = 0.019999999552965164,
+                                                     .points = 629,
+                                                     .first = {320, 440}},
+                                         PathFigures{.id = 5,
+                                                     .limit = 6.2831854820251465,
+                                                     .step = 0.019999999552965164,
+                                                     .points = 315,
+                                                     .first = {320, 240}},
+                                         PathFigures{.id = 6,
+                                                     .limit = 12.566370964050293,
+                                                     .step = 0.004000000189989805,
+                                                     .points = 3142,
+                                                     .first = {183, 448}},
+                                         PathFigures{.id = 7,
+                                                     .limit = 12.566370964050293,
+                                                     .step = 0.004000000189989805,
+                                                     .points = 3142,
+                                                     .first = {340, 444}},
+                                         PathFigures{.id = 8,
+                                                     .limit = 160,
+                                                     .step = 0.05999999865889549,
+                                                     .points = 2667,
+                                                     .first = {321, 244}},
+                                         PathFigures{.id = 9,
+                                                     .limit = 125.66370391845703,
+                                                     .step = 0.03999999910593033,
+                                                     .points = 3142,
+                                                     .first = {330, 390}}),
+                         [](const auto& info) { return "Path" + std::to_string(info.param.id); });
 
 TEST(PathCatalogue, OnlyOneToNineExist) {
   for (PathId id : {-1, 0, 10, 1000}) EXPECT_FALSE(FindPath(id)) << id;
@@ -79,8 +115,10 @@ class PathSpanTest : public testing::TestWithParam<Span> {};
 TEST_P(PathSpanTest, SpanPointsOutsideAndRepeats) {
   const Span& s = GetParam();
   const std::vector<PathPoint> p = Points(s.id);
-  auto [minX, maxX] = std::minmax_element(p.begin(), p.end(), [](auto a, auto b) { return a.x < b.x; });
-  auto [minY, maxY] = std::minmax_element(p.begin(), p.end(), [](auto a, auto b) { return a.y < b.y; });
+  auto [minX, maxX] =
+      std::minmax_element(p.begin(), p.end(), [](auto a, auto b) { return a.x < b.x; });
+  auto [minY, maxY] =
+      std::minmax_element(p.begin(), p.end(), [](auto a, auto b) { return a.y < b.y; });
   EXPECT_EQ(minX->x, s.minX);
   EXPECT_EQ(maxX->x, s.maxX);
   EXPECT_EQ(minY->y, s.minY);
@@ -94,11 +132,22 @@ TEST_P(PathSpanTest, SpanPointsOutsideAndRepeats) {
 }
 
 // -1 where the count of repeats is not a known figure.
-INSTANTIATE_TEST_SUITE_P(
-    Catalogue, PathSpanTest,
-    testing::Values(Span{.id = 4, .minX = 120, .maxX = 520, .minY = 40, .maxY = 440, .outside = 0, .repeats = -1},
-                    Span{.id = 8, .minX = -16, .maxX = 654, .minY = -84, .maxY = 566, .outside = 235, .repeats = 61}),
-    [](const auto& info) { return "Path" + std::to_string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(Catalogue, PathSpanTest,
+                         testing::Values(Span{.id = 4,
+                                              .minX = 120,
+                                              .maxX = 520,
+                                              .minY = 40,
+                                              .maxY = 440,
+                                              .outside = 0,
+                                              .repeats = -1},
+                                         Span{.id = 8,
+                                              .minX = -16,
+                                              .maxX = 654,
+                                              .minY = -84,
+                                              .maxY = 566,
+                                              .outside = 235,
+                                              .repeats = 61}),
+                         [](const auto& info) { return "Path" + std::to_string(info.param.id); });
 
 TEST(PathCatalogue, PathsOneToSevenStayInside) {
   for (PathId id = 1; id <= 7; ++id) {
@@ -106,7 +155,8 @@ TEST(PathCatalogue, PathsOneToSevenStayInside) {
     EXPECT_TRUE(std::all_of(p.begin(), p.end(), Inside)) << "path " << id;
   }
   const std::vector<PathPoint> p6 = Points(6);
-  EXPECT_EQ(std::max_element(p6.begin(), p6.end(), [](auto a, auto b) { return a.y < b.y; })->y, 479);
+  EXPECT_EQ(std::max_element(p6.begin(), p6.end(), [](auto a, auto b) { return a.y < b.y; })->y,
+            479);
 }
 
 TEST(PathCatalogue, RepeatedPointsOfPathOne) {
@@ -121,7 +171,8 @@ TEST(PathCatalogue, PathEightEndsOutsideAndNineSpillsVertically) {
   EXPECT_EQ(p8.back().x, 391);
   EXPECT_EQ(p8.back().y, -84);
   const std::vector<PathPoint> p9 = Points(9);
-  auto [minY, maxY] = std::minmax_element(p9.begin(), p9.end(), [](auto a, auto b) { return a.y < b.y; });
+  auto [minY, maxY] =
+      std::minmax_element(p9.begin(), p9.end(), [](auto a, auto b) { return a.y < b.y; });
   EXPECT_EQ(minY->y, -37);
   EXPECT_EQ(maxY->y, 516);
   EXPECT_EQ(std::count_if(p9.begin(), p9.end(), [](auto q) { return !Inside(q); }), 144);

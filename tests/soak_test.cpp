@@ -31,7 +31,9 @@ void operator delete(void* p) noexcept {
   std::free(base);
 }
 
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept {
+  operator delete(p);
+}
 
 namespace {
 
@@ -51,7 +53,7 @@ TEST(Soak, TenThousandRandomCommandsKeepMemoryFlat) {
   long long afterWarmUp = 0;
   for (int i = 0; i < 10000; ++i) {
     const MenuItemId id = static_cast<int>(random() % 17) - 2;  // -2 to 14, unknown ids included
-    if (id == 1) continue;  // "quit" would only end the loop
+    if (id == 1) continue;                                      // "quit" would only end the loop
     FakeUi& fake = Fake();
     fake.calls.clear();
     fake.messages.clear();

@@ -91,8 +91,8 @@ int ChooseColour();
 // description and wildcard separated by "|"; filterIndex picks the pair
 // shown first, counting from 0. Never asks before overwriting and adds no
 // extension. Returns the chosen full path, or "" on cancel or failure.
-std::string UiSaveFileDialog(const char* title, const std::string& suggestion,
-                             const char* pattern, int filterIndex);
+std::string UiSaveFileDialog(const char* title, const std::string& suggestion, const char* pattern,
+                             int filterIndex);
 
 // Shows a modal message box with one OK button and waits for it.
 void UiMessageBox(const char* title, const char* text);

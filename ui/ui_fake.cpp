@@ -9,12 +9,18 @@ namespace {
 
 std::unique_ptr<FakeUi> fake = std::make_unique<FakeUi>();
 
-void Record(std::string line) { fake->calls.push_back(std::move(line)); }
+void Record(std::string line) {
+  fake->calls.push_back(std::move(line));
+}
 
 }  // namespace
 
-FakeUi& Fake() { return *fake; }
-void FakeReset() { fake = std::make_unique<FakeUi>(); }
+FakeUi& Fake() {
+  return *fake;
+}
+void FakeReset() {
+  fake = std::make_unique<FakeUi>();
+}
 
 bool UiInit() {
   Record("UiInit");
@@ -47,13 +53,21 @@ bool UiCreateMenuBar() {
   return !fake->failMenuBar;
 }
 
-void UiAppendTitle(const char* text) { Record("UiAppendTitle " + std::string(text)); }
+void UiAppendTitle(const char* text) {
+  Record("UiAppendTitle " + std::string(text));
+}
 void UiAppendItem(const char* text, int id) {
   Record("UiAppendItem " + std::string(text) + " " + std::to_string(id));
 }
-void UiAppendSeparator() { Record("UiAppendSeparator"); }
-void UiBeginSubmenu(const char* text) { Record("UiBeginSubmenu " + std::string(text)); }
-void UiEndSubmenu() { Record("UiEndSubmenu"); }
+void UiAppendSeparator() {
+  Record("UiAppendSeparator");
+}
+void UiBeginSubmenu(const char* text) {
+  Record("UiBeginSubmenu " + std::string(text));
+}
+void UiEndSubmenu() {
+  Record("UiEndSubmenu");
+}
 
 UiEvent UiWaitEvent() {
   if (fake->events.empty()) return {UiEventKind::kClose, 0};
@@ -79,8 +93,8 @@ int ChooseColour() {
   return answer;
 }
 
-std::string UiSaveFileDialog(const char* title, const std::string& suggestion,
-                             const char* pattern, int filterIndex) {
+std::string UiSaveFileDialog(const char* title, const std::string& suggestion, const char* pattern,
+                             int filterIndex) {
   Record("UiSaveFileDialog " + suggestion);
   fake->saveDialogs.push_back({title, suggestion, pattern, filterIndex});
   if (fake->saveAnswers.empty()) return "";
@@ -106,4 +120,6 @@ std::string UiLowerCase(std::string text) {
   return text;
 }
 
-bool UiIsPathSeparator(char c) { return c == '/'; }
+bool UiIsPathSeparator(char c) {
+  return c == '/';
+}
