@@ -16,12 +16,20 @@ namespace {
 std::atomic<long long> liveBytes{0};
 }  // namespace
 
-void* operator new(size_t size) {
+// The nothrow form is replaced too: the program allocates its picture with it,
+// and a library (or a sanitizer) need not route it through the plain form.
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
   void* p = std::malloc(size + sizeof(max_align_t));
-  if (!p) throw std::bad_alloc();
+  if (!p) return nullptr;
   *static_cast<size_t*>(p) = size;
   liveBytes += static_cast<long long>(size);
   return static_cast<char*>(p) + sizeof(max_align_t);
+}
+
+void* operator new(size_t size) {
+  void* p = operator new(size, std::nothrow);
+  if (!p) throw std::bad_alloc();
+  return p;
 }
 
 void operator delete(void* p) noexcept {
