@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program on Debian 12: quorvile.exe (GUI),
+# quorvile-render.exe (console) and the Windows unit tests in build-win/, and
+# packs the two programs with the README into
+# build-win/package/quorvile-<version>-windows-x86_64.zip.
+# Installs mingw-w64 and GoogleTest's sources when they are missing.
+#   scripts/build-windows.sh [BUILD_DIR]    (default build-win)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+ensure_packages cmake make g++-mingw-w64-x86-64 googletest
+dir=${1:-build-win}
+# tests/ holds the POSIX unit suite; the Windows one is tests/wine.
+cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQUORVILE_WERROR=ON \
+  -DQUORVILE_TESTS=OFF >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"
+(cd "$dir" && cpack --config CPackConfig.cmake >/dev/null)
+echo "windows build: $dir/quorvile.exe $dir/quorvile-render.exe $(ls "$dir"/package/*.zip)"

@@ -1,0 +1,449 @@
+// quorvile's window-system layer for Windows, through the ANSI functions of
+// user32, gdi32, comdlg32 and comctl32.
+//
+// PLATFORM      Windows, 64-bit; built with mingw-w64 and tested under Wine.
+// LIMITATIONS   One main window with one canvas and one menu bar. Text is
+//               single-byte, in the ANSI code page. Menus nest at most
+//               kMaxMenuDepth deep; a modal dialog disables at most
+//               kMaxModalWindows other windows of the program.
+// DEPENDENCIES  user32, gdi32, comdlg32, comctl32; icon resource 1 from
+//               ui/quorvile.rc. The file replacement is in file_win32.cpp.
+#ifdef UNICODE
+#error "quorvile's Windows layer uses the ANSI functions; build without UNICODE"
+#endif
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min, not the macro
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "ui/ui.h"
+#include "ui/ui_win32.h"
+
+namespace {
+
+constexpr const char* kWindowClass = "QuorvileWindow";
+constexpr const char* kCanvasClass = "QuorvileCanvas";
+constexpr WORD kIconResource = 1;
+constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kSaveFlags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+static_assert(kSaveFlags == 0x0008080C);
+constexpr int kMaxMenuDepth = 8;
+constexpr int kMaxModalWindows = 64;
+constexpr int kEventQueueSize = 8;
+
+struct PlatformData {
+  HINSTANCE instance;
+  bool classesRegistered;
+  HWND window;  // the main window
+  HWND canvas;  // its child window, painted from canvasBits
+
+  // The canvas buffer: a 24-bit top-down DIB section, selected into canvasDc,
+  // so its rows are in the Picture's order.
+  HBITMAP canvasBitmap;
+  HDC canvasDc;
+  HGDIOBJ canvasDcInitialBitmap;  // to select back before deleting canvasDc
+  uint8_t* canvasBits;
+  int canvasWidth, canvasHeight, canvasStride;
+
+  HMENU bar;
+  bool barAttached;              // once attached, the window owns and destroys the bar
+  HMENU building[kMaxMenuDepth];  // [depth] receives the appended entries; [0] is the bar
+  int depth;
+
+  // Events seen by the window procedure, waiting for UiWaitEvent.
+  UiEvent events[kEventQueueSize];
+  int firstEvent, eventCount;
+
+  COLORREF customColours[16];  // the colour dialog's custom colours, kept for the run
+};
+
+PlatformData platform;
+
+void PushEvent(UiEvent event) {
+  if (platform.eventCount == kEventQueueSize) return;  // a user cannot get this far ahead
+  platform.events[(platform.firstEvent + platform.eventCount) % kEventQueueSize] = event;
+  ++platform.eventCount;
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      // Menu choices only: they carry notification code 0 and no control.
+      if (HIWORD(wParam) == 0 && lParam == 0) PushEvent({UiEventKind::kMenu, LOWORD(wParam)});
+      return 0;
+    case WM_CLOSE:
+      // Close box, Alt+F4 and the system menu's "Close" all arrive here. Only
+      // report it: the window stays until UiShutDown destroys it.
+      PushEvent({UiEventKind::kClose, 0});
+      return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK CanvasProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      BitBlt(dc, 0, 0, platform.canvasWidth, platform.canvasHeight, platform.canvasDc, 0, 0,
+             SRCCOPY);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // the copy covers every pixel
+    case WM_SETFOCUS:
+      // The canvas never holds the keyboard focus; the main window keeps it.
+      SetFocus(GetParent(hwnd));
+      return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void FreeCanvasBuffer() {
+  if (platform.canvasDc) {
+    SelectObject(platform.canvasDc, platform.canvasDcInitialBitmap);
+    DeleteDC(platform.canvasDc);
+  }
+  if (platform.canvasBitmap) DeleteObject(platform.canvasBitmap);
+  platform.canvasDc = nullptr;
+  platform.canvasBitmap = nullptr;
+  platform.canvasBits = nullptr;
+}
+
+// The windows a modal dialog or message box must keep from taking input.
+struct ModalScope {
+  HWND owner;  // the dialog's owner: the foreground window when it is ours, else none
+  HWND foreground;
+  HWND disabled[kMaxModalWindows];
+  bool wasTopmost[kMaxModalWindows];
+  int count;
+};
+
+BOOL CALLBACK CollectModalWindow(HWND hwnd, LPARAM param) {
+  ModalScope& scope = *reinterpret_cast<ModalScope*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  if (process != GetCurrentProcessId() || hwnd == scope.foreground) return TRUE;
+  if (!IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) return TRUE;
+  if (scope.count == kMaxModalWindows) return FALSE;
+  scope.disabled[scope.count] = hwnd;
+  scope.wasTopmost[scope.count] = (GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  ++scope.count;
+  return TRUE;
+}
+
+// Picks the owner and disables every other visible, enabled top-level window
+// of the program (a topmost one also stops being topmost, so that it cannot
+// cover the dialog). The owner itself is disabled by the dialog.
+void BeginModal(ModalScope& scope) {
+  scope = ModalScope{};
+  scope.foreground = GetForegroundWindow();
+  DWORD process = 0;
+  if (scope.foreground) GetWindowThreadProcessId(scope.foreground, &process);
+  scope.owner = process == GetCurrentProcessId() ? scope.foreground : nullptr;
+  EnumWindows(CollectModalWindow, reinterpret_cast<LPARAM>(&scope));
+  for (int i = 0; i < scope.count; ++i) {
+    EnableWindow(scope.disabled[i], FALSE);
+    if (scope.wasTopmost[i]) {
+      SetWindowPos(scope.disabled[i], HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  }
+}
+
+// Enables exactly the windows BeginModal disabled, topmost again where they were.
+void EndModal(const ModalScope& scope) {
+  for (int i = 0; i < scope.count; ++i) {
+    EnableWindow(scope.disabled[i], TRUE);
+    if (scope.wasTopmost[i]) {
+      SetWindowPos(scope.disabled[i], HWND_TOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  }
+}
+
+// Appends a popup menu under text to the menu being built and returns it, or
+// null when it cannot be made.
+HMENU AppendPopup(const char* text) {
+  HMENU popup = CreatePopupMenu();
+  if (!popup) return nullptr;
+  if (!AppendMenuA(platform.building[platform.depth], MF_POPUP | MF_STRING,
+                   reinterpret_cast<UINT_PTR>(popup), text)) {
+    DestroyMenu(popup);
+    return nullptr;
+  }
+  return popup;
+}
+
+}  // namespace
+
+// ---- Pure pieces ----------------------------------------------------------
+
+std::string SaveDialogFilter(const char* pattern) {
+  std::string filter = pattern;
+  std::replace(filter.begin(), filter.end(), '|', '\0');
+  filter.append(2, '\0');
+  return filter;
+}
+
+void SplitSaveSuggestion(const std::string& suggestion, std::string& directory,
+                         char (&name)[kSaveNameBuffer]) {
+  size_t cut = 0;
+  for (size_t i = suggestion.size(); i > 0; --i) {
+    if (UiIsPathSeparator(suggestion[i - 1])) {
+      cut = i;
+      break;
+    }
+  }
+  directory = suggestion.substr(0, cut);
+  const size_t length = std::min(suggestion.size() - cut, sizeof name - 1);
+  std::memcpy(name, suggestion.data() + cut, length);
+  name[length] = '\0';
+}
+
+int CentredOrigin(int screen, int outer) { return (screen - std::min(outer, screen)) / 2; }
+
+// ---- Start-up and shutdown ------------------------------------------------
+
+bool UiInit() {
+  platform.instance = GetModuleHandleA(nullptr);
+  // The common dialogs draw with comctl32's controls.
+  const INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  WNDCLASSA window = {};
+  window.lpfnWndProc = WindowProc;
+  window.hInstance = platform.instance;
+  window.hIcon = LoadIconA(platform.instance, MAKEINTRESOURCEA(kIconResource));
+  window.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  window.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  window.lpszClassName = kWindowClass;
+
+  WNDCLASSA canvas = {};
+  canvas.lpfnWndProc = CanvasProc;
+  canvas.hInstance = platform.instance;
+  canvas.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  canvas.lpszClassName = kCanvasClass;
+
+  platform.classesRegistered = RegisterClassA(&window) != 0 && RegisterClassA(&canvas) != 0;
+  return platform.classesRegistered;
+}
+
+bool UiOpenWindow(const char* title, int clientWidth, int clientHeight) {
+  if (!platform.classesRegistered || platform.window) return false;
+  // The outer size for the client area alone: the menu bar comes later and
+  // takes its height from the client area.
+  RECT outer = {0, 0, clientWidth, clientHeight};
+  if (!AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0)) return false;
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  const int x = CentredOrigin(GetSystemMetrics(SM_CXSCREEN), width);
+  const int y = CentredOrigin(GetSystemMetrics(SM_CYSCREEN), height);
+  platform.window = CreateWindowExA(0, kWindowClass, title, kWindowStyle, x, y, width, height,
+                                    nullptr, nullptr, platform.instance, nullptr);
+  if (!platform.window) return false;
+  ShowWindow(platform.window, SW_SHOWNORMAL);  // shows and activates
+  UpdateWindow(platform.window);
+  return true;
+}
+
+bool UiCreateCanvas(int x, int y, int width, int height) {
+  if (!platform.window || platform.canvas || width <= 0 || height <= 0) return false;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // negative: top-down, the Picture's row order
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  platform.canvasBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  platform.canvasDc = CreateCompatibleDC(nullptr);
+  if (!platform.canvasBitmap || !platform.canvasDc || !bits) {
+    FreeCanvasBuffer();
+    return false;
+  }
+  platform.canvasDcInitialBitmap = SelectObject(platform.canvasDc, platform.canvasBitmap);
+  platform.canvasBits = static_cast<uint8_t*>(bits);
+  platform.canvasWidth = width;
+  platform.canvasHeight = height;
+  platform.canvasStride = (width * 3 + 3) & ~3;  // DIB rows are padded to 4 bytes
+  std::memset(platform.canvasBits, 0xFF, static_cast<size_t>(platform.canvasStride) * height);
+
+  platform.canvas = CreateWindowExA(0, kCanvasClass, "", WS_CHILD | WS_VISIBLE, x, y, width,
+                                    height, platform.window, nullptr, platform.instance, nullptr);
+  if (!platform.canvas) {
+    FreeCanvasBuffer();
+    return false;
+  }
+  UpdateWindow(platform.canvas);
+  return true;
+}
+
+void UiShutDown() {
+  // The window takes the canvas and an attached menu bar with it.
+  if (platform.window) DestroyWindow(platform.window);
+  if (platform.bar && !platform.barAttached) DestroyMenu(platform.bar);
+  FreeCanvasBuffer();
+  if (platform.classesRegistered) {
+    UnregisterClassA(kCanvasClass, platform.instance);
+    UnregisterClassA(kWindowClass, platform.instance);
+  }
+  platform = PlatformData{};
+}
+
+// ---- Menu bar -------------------------------------------------------------
+
+bool UiCreateMenuBar() {
+  if (!platform.window || platform.bar) return false;
+  platform.bar = CreateMenu();
+  platform.building[0] = platform.bar;
+  platform.depth = 0;
+  return platform.bar != nullptr;
+}
+
+void UiAppendTitle(const char* text) {
+  if (!platform.bar) return;
+  platform.depth = 0;
+  HMENU popup = AppendPopup(text);
+  if (!popup) return;
+  platform.building[1] = popup;
+  platform.depth = 1;
+  if (!platform.barAttached) {
+    // The window is not resized: the bar takes its height from the client area.
+    platform.barAttached = SetMenu(platform.window, platform.bar) != 0;
+  } else {
+    DrawMenuBar(platform.window);
+  }
+}
+
+void UiAppendItem(const char* text, int id) {
+  if (!platform.bar) return;
+  AppendMenuA(platform.building[platform.depth], MF_STRING, static_cast<UINT_PTR>(id), text);
+}
+
+void UiAppendSeparator() {
+  if (!platform.bar) return;
+  AppendMenuA(platform.building[platform.depth], MF_SEPARATOR, 0, nullptr);
+}
+
+void UiBeginSubmenu(const char* text) {
+  if (!platform.bar || platform.depth + 1 == kMaxMenuDepth) return;
+  HMENU popup = AppendPopup(text);
+  if (!popup) return;
+  platform.building[++platform.depth] = popup;
+}
+
+void UiEndSubmenu() {
+  if (platform.depth > 1) --platform.depth;
+}
+
+// ---- Events ---------------------------------------------------------------
+
+UiEvent UiWaitEvent() {
+  while (platform.eventCount == 0) {
+    MSG message;
+    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) return {UiEventKind::kClose, 0};  // WM_QUIT, or no queue left
+    TranslateMessage(&message);  // Alt+letter and F10 reach the menu bar through it
+    DispatchMessageA(&message);
+  }
+  const UiEvent event = platform.events[platform.firstEvent];
+  platform.firstEvent = (platform.firstEvent + 1) % kEventQueueSize;
+  --platform.eventCount;
+  return event;
+}
+
+// ---- Canvas ---------------------------------------------------------------
+
+bool UiPaintCanvas(const Picture& picture) {
+  if (!platform.canvas) return false;
+  GdiFlush();  // GDI must be done with the DIB section before its bits are written
+  const int rows = std::min(platform.canvasHeight, kPictureHeight);
+  const size_t rowBytes = static_cast<size_t>(std::min(platform.canvasWidth, kPictureWidth)) * 3;
+  for (int y = 0; y < rows; ++y) {
+    std::memcpy(platform.canvasBits + static_cast<size_t>(y) * platform.canvasStride,
+                picture.bgr.data() + static_cast<size_t>(y) * kPictureStride, rowBytes);
+  }
+  InvalidateRect(platform.canvas, nullptr, FALSE);
+  UpdateWindow(platform.canvas);  // repaints now, not at the next turn of the loop
+  return true;
+}
+
+// ---- Dialogs --------------------------------------------------------------
+
+int ChooseColour() {
+  // Every opening starts on black, in the first custom colour too; the other
+  // fifteen keep what the user put there earlier in the run.
+  platform.customColours[0] = 0;
+  ModalScope scope;
+  BeginModal(scope);
+  CHOOSECOLORA dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = scope.owner;
+  dialog.rgbResult = 0;
+  dialog.lpCustColors = platform.customColours;
+  dialog.Flags = CC_RGBINIT;  // alone: the custom half starts folded
+  const BOOL chosen = ChooseColorA(&dialog);
+  EndModal(scope);
+  return chosen ? static_cast<int>(dialog.rgbResult & 0xFFFFFF) : -1;
+}
+
+std::string UiSaveFileDialog(const char* title, const std::string& suggestion,
+                             const char* pattern, int filterIndex) {
+  const std::string filter = SaveDialogFilter(pattern);
+  std::string directory;
+  char name[kSaveNameBuffer];
+  SplitSaveSuggestion(suggestion, directory, name);
+  ModalScope scope;
+  BeginModal(scope);
+  OPENFILENAMEA dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = scope.owner;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = static_cast<DWORD>(filterIndex) + 1;  // Win32 counts the pairs from 1
+  dialog.lpstrFile = name;
+  dialog.nMaxFile = sizeof name;
+  dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
+  dialog.lpstrTitle = title;
+  dialog.Flags = kSaveFlags;
+  const BOOL chosen = GetSaveFileNameA(&dialog);
+  EndModal(scope);
+  return chosen ? std::string(name) : std::string();
+}
+
+void UiMessageBox(const char* title, const char* text) {
+  ModalScope scope;
+  BeginModal(scope);
+  MessageBoxA(scope.owner, text, title, MB_OK | MB_APPLMODAL);
+  EndModal(scope);
+}
+
+// ---- Text, paths and files ------------------------------------------------
+
+std::string UiWorkingDirectory() {
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return "";
+  std::string directory(size, '\0');
+  const DWORD length = GetCurrentDirectoryA(size, directory.data());
+  if (length == 0 || length >= size) return "";
+  directory.resize(length);
+  // A drive root such as C:\ already ends in its one backslash.
+  if (directory.back() != '\\') directory += '\\';
+  return directory;
+}
+
+std::string UiLowerCase(std::string text) {
+  CharLowerA(text.data());  // a pointer, never a single character: no heap address is below 64 KiB
+  return text;
+}
+
+bool UiIsPathSeparator(char c) { return c == '\\' || c == '/'; }
