@@ -19,6 +19,33 @@ if(WIN32)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+
+  # The icon's generator: one pixel function gives the Linux PNG and the
+  # Windows .ico, both committed in ui/icon/. The test regenerates them and
+  # compares the bytes.
+  add_executable(make_icon tools/make_icon.cpp)
+  if(QUORVILE_TESTS)
+    add_test(NAME icon_matches_generator
+             COMMAND make_icon --check ${PROJECT_SOURCE_DIR}/ui/icon)
+  endif()
+
+  # The window's icon is the committed PNG, embedded as a byte array so the
+  # program needs no data file at run time.
+  set(icon_png ${PROJECT_SOURCE_DIR}/ui/icon/quorvile.png)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${icon_png})
+  file(READ ${icon_png} icon_hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," icon_bytes "${icon_hex}")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/quorvile_icon_png.inc
+       CONTENT "${icon_bytes}\n")
+
   add_executable(quorvile app/main.cpp ui/ui_gtk.cpp)
+  target_include_directories(quorvile PRIVATE ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(quorvile PRIVATE quorvile_app PkgConfig::GTK3)
+
+  # cmake --install: the program, its desktop entry and its icon in the
+  # freedesktop places under the prefix (/usr/local by default).
+  include(GNUInstallDirs)
+  install(TARGETS quorvile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ui/icon/quorvile.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${icon_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
 endif()

@@ -1,0 +1,480 @@
+// quorvile's window-system layer for Linux, over GTK 3.
+//
+// PLATFORM: Linux and other Unix desktops; X11 is preferred (through XWayland
+//   on a Wayland session) because only X lets a program place its own window.
+// LIMITATIONS: one window, one canvas, one menu bar. The canvas buffer is a
+//   cairo RGB24 image (24-bit colour in 32-bit words). Alt+F4 is the window
+//   manager's key; without one, the program maps it to the close event itself.
+//   The window's outer size is taken as its client size (the frame is unknown
+//   before the window manager maps it); static gravity places the client area
+//   exactly, centred on the primary monitor.
+// CONFIGURATION: none read. Before gtk_init the layer sets GSETTINGS_BACKEND=
+//   memory (the colour dialog's custom colours live for the run only) and
+//   GDK_GL=disable (GDK would otherwise load an OpenGL driver the program never
+//   uses: under Xvfb, Mesa's software one).
+// DEPENDENCIES: GTK 3.22 or later (gtk+-3.0), with its GDK, GdkPixbuf and cairo.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ui/ui.h"
+
+namespace {
+
+// The icon: the committed ui/icon/quorvile.png, embedded by the build.
+constexpr unsigned char kIconPng[] = {
+#include "quorvile_icon_png.inc"
+};
+
+struct GtkPlatform {
+  bool initialised = false;
+  bool shuttingDown = false;     // destroying the window must not report a close
+  GtkWidget* window = nullptr;   // the top-level GtkWindow
+  GtkWidget* layout = nullptr;   // GtkLayout: the client area; never grows with its children
+  int clientWidth = 0, clientHeight = 0;
+  GtkWidget* canvas = nullptr;   // GtkDrawingArea
+  cairo_surface_t* canvasPixels = nullptr;  // the canvas's own buffer
+  int canvasX = 0, canvasY = 0;  // in the client area, below the menu bar
+  bool canvasExposed = false;    // painting before the first expose would be lost
+  GtkWidget* menuBar = nullptr;
+  bool menuBarAttached = false;
+  int menuBarHeight = 0;
+  std::vector<GtkWidget*> menus;  // the bar and the open drop-down and submenus, innermost last
+  std::deque<UiEvent> events;     // reported by signal handlers, taken by UiWaitEvent
+};
+
+GtkPlatform platform;
+
+void Report(UiEvent event) {
+  platform.events.push_back(event);
+}
+
+void OnMenuItem(GtkMenuItem*, gpointer id) {
+  Report({UiEventKind::kMenu, GPOINTER_TO_INT(id)});
+}
+
+gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer) {
+  Report({UiEventKind::kClose, 0});
+  return TRUE;  // the window stays until UiShutDown
+}
+
+// Another client may destroy the window outright; forget it and report a close.
+void OnDestroy(GtkWidget*, gpointer) {
+  platform.window = platform.layout = platform.canvas = platform.menuBar = nullptr;
+  platform.menus.clear();
+  if (!platform.shuttingDown) Report({UiEventKind::kClose, 0});
+}
+
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
+  switch (event->keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      return TRUE;  // nothing takes the focus, so nothing should move
+    case GDK_KEY_F4:
+      if ((event->state & gtk_accelerator_get_default_mod_mask()) == GDK_MOD1_MASK) {
+        Report({UiEventKind::kClose, 0});
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;  // F10 and the menu's keys go on to GTK
+  }
+}
+
+gboolean OnCanvasDraw(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_set_source_surface(cr, platform.canvasPixels, 0, 0);
+  cairo_paint(cr);
+  platform.canvasExposed = true;
+  return TRUE;
+}
+
+// Paints the canvas buffer onto the window now, not at the next frame: the
+// top-level GdkWindow is the native one, so the drawing goes there, clipped
+// to the canvas's visible rectangle (the bar lies above it).
+void RepaintCanvasNow() {
+  GdkWindow* top = gtk_widget_get_window(platform.window);
+  if (!platform.canvasExposed || !top || !gdk_window_is_viewable(top)) {
+    gtk_widget_queue_draw(platform.canvas);
+    return;
+  }
+  const int x = platform.canvasX, y = platform.canvasY + platform.menuBarHeight;
+  const cairo_rectangle_int_t canvasRect = {x, y, cairo_image_surface_get_width(platform.canvasPixels),
+                                            cairo_image_surface_get_height(platform.canvasPixels)};
+  const cairo_rectangle_int_t windowRect = {0, 0, gdk_window_get_width(top),
+                                            gdk_window_get_height(top)};
+  cairo_region_t* region = cairo_region_create_rectangle(&canvasRect);
+  cairo_region_intersect_rectangle(region, &windowRect);
+  if (!cairo_region_is_empty(region)) {
+    GdkDrawingContext* context = gdk_window_begin_draw_frame(top, region);
+    cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+    cairo_set_source_surface(cr, platform.canvasPixels, x, y);
+    cairo_paint(cr);
+    gdk_window_end_draw_frame(top, context);
+    gdk_display_flush(gdk_window_get_display(top));
+  }
+  cairo_region_destroy(region);
+}
+
+void SetIcon(GtkWindow* window) {
+  GInputStream* stream = g_memory_input_stream_new_from_data(kIconPng, sizeof kIconPng, nullptr);
+  GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
+  g_object_unref(stream);
+  if (!icon) return;  // a missing icon is not worth failing for
+  gtk_window_set_icon(window, icon);
+  g_object_unref(icon);
+}
+
+void SetArrowCursor(GtkWidget* widget) {
+  GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+  if (!gdkWindow) return;
+  GdkCursor* arrow = gdk_cursor_new_for_display(gdk_window_get_display(gdkWindow), GDK_LEFT_PTR);
+  gdk_window_set_cursor(gdkWindow, arrow);
+  if (arrow) g_object_unref(arrow);
+}
+
+// The bar is placed at (0, 0) of the GtkLayout when it gets its first title;
+// the canvas moves down by the bar's height, and the window keeps its size,
+// so the bar hides as many of the canvas's bottom rows as it is tall.
+void AttachMenuBar() {
+  gtk_widget_set_size_request(platform.menuBar, platform.clientWidth, -1);
+  gtk_layout_put(GTK_LAYOUT(platform.layout), platform.menuBar, 0, 0);
+  gtk_widget_show_all(platform.menuBar);
+  int natural = 0;
+  gtk_widget_get_preferred_height(platform.menuBar, nullptr, &natural);
+  platform.menuBarHeight = natural;
+  platform.menuBarAttached = true;
+  if (platform.canvas) {
+    gtk_layout_move(GTK_LAYOUT(platform.layout), platform.canvas, platform.canvasX,
+                    platform.canvasY + platform.menuBarHeight);
+  }
+}
+
+GtkWidget* CurrentMenu() {
+  return platform.menus.empty() ? nullptr : platform.menus.back();
+}
+
+// Appends an entry to the menu being built; false (and nothing appended) when
+// there is none.
+bool Append(GtkWidget* entry) {
+  GtkWidget* menu = CurrentMenu();
+  if (!menu) {
+    gtk_widget_destroy(entry);
+    return false;
+  }
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+  gtk_widget_show(entry);
+  return true;
+}
+
+// Splits text on sep, keeping empty parts.
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == sep) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+GtkWindow* DialogParent() {
+  return platform.window ? GTK_WINDOW(platform.window) : nullptr;
+}
+
+}  // namespace
+
+// ---- Start-up and shutdown ------------------------------------------------
+
+bool UiInit() {
+  if (platform.initialised) return true;
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  g_setenv("GDK_GL", "disable", TRUE);
+  gdk_set_allowed_backends("x11,*");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    if (display && *display) {
+      std::fprintf(stderr, "quorvile: cannot open display %s\n", display);
+    } else {
+      std::fprintf(stderr, "quorvile: cannot open a display (DISPLAY is not set)\n");
+    }
+    return false;
+  }
+  platform.initialised = true;
+  return true;
+}
+
+bool UiOpenWindow(const char* title, int clientWidth, int clientHeight) {
+  if (!platform.initialised || platform.window) return false;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window) return false;
+  platform.window = window;
+  platform.clientWidth = clientWidth;
+  platform.clientHeight = clientHeight;
+  GtkWindow* w = GTK_WINDOW(window);
+  gtk_window_set_title(w, title);
+  SetIcon(w);
+  gtk_window_set_resizable(w, FALSE);
+  GdkGeometry geometry = {};
+  geometry.min_width = geometry.max_width = clientWidth;
+  geometry.min_height = geometry.max_height = clientHeight;
+  geometry.win_gravity = GDK_GRAVITY_STATIC;
+  gtk_window_set_geometry_hints(
+      w, nullptr, &geometry,
+      static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE | GDK_HINT_WIN_GRAVITY));
+  gtk_window_set_gravity(w, GDK_GRAVITY_STATIC);
+
+  // The GtkLayout is the client area: its size request is fixed, whatever it holds.
+  platform.layout = gtk_layout_new(nullptr, nullptr);
+  gtk_widget_set_size_request(platform.layout, clientWidth, clientHeight);
+  gtk_container_add(GTK_CONTAINER(window), platform.layout);
+
+  // Centred on the primary monitor by integer division; a window larger than
+  // the monitor starts at its edge.
+  GdkDisplay* display = gtk_widget_get_display(window);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor) {
+    GdkRectangle screen;
+    gdk_monitor_get_geometry(monitor, &screen);
+    gtk_window_move(w, screen.x + (screen.width - std::min(clientWidth, screen.width)) / 2,
+                    screen.y + (screen.height - std::min(clientHeight, screen.height)) / 2);
+  }
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), nullptr);
+  g_signal_connect(window, "destroy", G_CALLBACK(OnDestroy), nullptr);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
+
+  // The window manager is asked for a frame that moves and closes only.
+  gtk_widget_realize(window);
+  GdkWindow* gdkWindow = gtk_widget_get_window(window);
+  gdk_window_set_functions(gdkWindow, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+  gdk_window_set_decorations(
+      gdkWindow, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+  SetArrowCursor(window);
+
+  gtk_widget_show_all(window);
+  gtk_window_present(w);
+  return true;
+}
+
+bool UiCreateCanvas(int x, int y, int width, int height) {
+  if (!platform.layout || platform.canvas) return false;
+  cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(pixels);
+    return false;
+  }
+  cairo_surface_flush(pixels);
+  // White: every byte 0xFF, the unused top byte included.
+  std::memset(cairo_image_surface_get_data(pixels), 0xFF,
+              static_cast<size_t>(cairo_image_surface_get_stride(pixels)) * height);
+  cairo_surface_mark_dirty(pixels);
+  platform.canvasPixels = pixels;
+  platform.canvasX = x;
+  platform.canvasY = y;
+
+  platform.canvas = gtk_drawing_area_new();
+  gtk_widget_set_size_request(platform.canvas, width, height);
+  gtk_widget_set_can_focus(platform.canvas, FALSE);
+  g_signal_connect(platform.canvas, "draw", G_CALLBACK(OnCanvasDraw), nullptr);
+  gtk_layout_put(GTK_LAYOUT(platform.layout), platform.canvas, x, y + platform.menuBarHeight);
+  gtk_widget_show(platform.canvas);
+  SetArrowCursor(platform.canvas);
+  return true;
+}
+
+void UiShutDown() {
+  platform.shuttingDown = true;
+  if (platform.window) {
+    GdkDisplay* display = gtk_widget_get_display(platform.window);
+    gtk_widget_destroy(platform.window);  // takes the layout, canvas and bar with it
+    gdk_display_flush(display);
+  }
+  if (platform.canvasPixels) cairo_surface_destroy(platform.canvasPixels);
+  platform.canvasPixels = nullptr;
+  platform.events.clear();
+  platform.menus.clear();
+}
+
+// ---- Menu bar -------------------------------------------------------------
+
+bool UiCreateMenuBar() {
+  if (!platform.layout || platform.menuBar) return false;
+  platform.menuBar = gtk_menu_bar_new();
+  platform.menus = {platform.menuBar};
+  return true;
+}
+
+void UiAppendTitle(const char* text) {
+  if (!platform.menuBar) return;
+  platform.menus.resize(1);  // titles go on the bar itself
+  GtkWidget* title = gtk_menu_item_new_with_label(text);
+  GtkWidget* dropDown = gtk_menu_new();
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), dropDown);
+  Append(title);
+  platform.menus.push_back(dropDown);
+  if (!platform.menuBarAttached) AttachMenuBar();
+}
+
+void UiAppendItem(const char* text, int id) {
+  if (platform.menus.size() < 2) return;  // an entry belongs in a drop-down
+  GtkWidget* item = gtk_menu_item_new_with_label(text);
+  g_signal_connect(item, "activate", G_CALLBACK(OnMenuItem), GINT_TO_POINTER(id));
+  Append(item);
+}
+
+void UiAppendSeparator() {
+  if (platform.menus.size() < 2) return;
+  Append(gtk_separator_menu_item_new());
+}
+
+void UiBeginSubmenu(const char* text) {
+  if (platform.menus.size() < 2) return;
+  GtkWidget* entry = gtk_menu_item_new_with_label(text);
+  GtkWidget* submenu = gtk_menu_new();
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), submenu);
+  Append(entry);
+  platform.menus.push_back(submenu);
+}
+
+void UiEndSubmenu() {
+  if (platform.menus.size() > 2) platform.menus.pop_back();
+}
+
+// ---- Events ---------------------------------------------------------------
+
+UiEvent UiWaitEvent() {
+  if (!platform.initialised) return {UiEventKind::kClose, 0};
+  while (platform.events.empty()) gtk_main_iteration_do(TRUE);
+  const UiEvent event = platform.events.front();
+  platform.events.pop_front();
+  return event;
+}
+
+// ---- Canvas ---------------------------------------------------------------
+
+bool UiPaintCanvas(const Picture& picture) {
+  if (!platform.canvas || !platform.canvasPixels) return false;
+  cairo_surface_t* pixels = platform.canvasPixels;
+  cairo_surface_flush(pixels);
+  unsigned char* data = cairo_image_surface_get_data(pixels);
+  const int stride = cairo_image_surface_get_stride(pixels);
+  const int width = std::min(cairo_image_surface_get_width(pixels), kPictureWidth);
+  const int height = std::min(cairo_image_surface_get_height(pixels), kPictureHeight);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = picture.bgr.data() + static_cast<size_t>(y) * kPictureStride;
+    uint32_t* to = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < width; ++x, from += 3) {
+      to[x] = 0xFF000000u | uint32_t{from[2]} << 16 | uint32_t{from[1]} << 8 | from[0];
+    }
+  }
+  cairo_surface_mark_dirty(pixels);
+  RepaintCanvasNow();
+  return true;
+}
+
+// ---- Dialogs --------------------------------------------------------------
+
+int ChooseColour() {
+  if (!platform.initialised) return -1;
+  // Titled like the Windows colour dialog; without a title the dialog would
+  // be named after the program, like the main window.
+  GtkWidget* dialog = gtk_color_chooser_dialog_new("Color", DialogParent());
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(dialog), FALSE);
+  const GdkRGBA black = {0, 0, 0, 1};
+  gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(dialog), &black);
+  int chosen = -1;
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
+    GdkRGBA rgba;
+    gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dialog), &rgba);
+    // GTK keeps channels as doubles in 0..1; 8-bit values come back exactly
+    // when rounded.
+    auto channel = [](double c) { return static_cast<int>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+    chosen = channel(rgba.red) | channel(rgba.green) << 8 | channel(rgba.blue) << 16;
+  }
+  gtk_widget_destroy(dialog);
+  return chosen;
+}
+
+std::string UiSaveFileDialog(const char* title, const std::string& suggestion, const char* pattern,
+                             int filterIndex) {
+  if (!platform.initialised) return "";
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(title, DialogParent(), GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
+
+  const size_t slash = suggestion.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : suggestion.substr(0, slash + 1);
+  if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  gtk_file_chooser_set_current_name(chooser, suggestion.substr(folder.size()).c_str());
+
+  // Pairs of description and wildcards ("*.bmp;*.dib"), one filter a pair.
+  const std::vector<std::string> parts = Split(pattern, '|');
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, parts[i].c_str());
+    for (const std::string& wildcard : Split(parts[i + 1], ';')) {
+      gtk_file_filter_add_pattern(filter, wildcard.c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, filter);  // the chooser takes the reference
+    if (static_cast<int>(i / 2) == filterIndex) gtk_file_chooser_set_filter(chooser, filter);
+  }
+
+  std::string chosen;
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (char* name = gtk_file_chooser_get_filename(chooser)) {
+      chosen = name;
+      g_free(name);
+    }
+  }
+  gtk_widget_destroy(dialog);
+  return chosen;
+}
+
+void UiMessageBox(const char* title, const char* text) {
+  if (!platform.initialised) return;
+  GtkWidget* box = gtk_message_dialog_new(DialogParent(), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                          GTK_BUTTONS_OK, "%s", text);
+  gtk_window_set_title(GTK_WINDOW(box), title);
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
+// ---- Text, paths and files ------------------------------------------------
+
+std::string UiWorkingDirectory() {
+  std::vector<char> buffer(256);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return "";
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string directory = buffer.data();
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  return directory;
+}
+
+std::string UiLowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool UiIsPathSeparator(char c) {
+  return c == '/';
+}
