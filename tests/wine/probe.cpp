@@ -1,19 +1,22 @@
 // win32_probe: prints what Windows knows of every visible top-level window and
 // its controls, one line each, for the drive of quorvile.exe in run.sh.
-// Windows console program; user32 only. Texts are quoted; numbers in hex
-// are styles, handles are only compared with each other.
+// Windows console program; user32 only. Texts are quoted; styles are in hex;
+// handles are only compared with each other. Rectangles are x,y,width,height,
+// a child's relative to its top-level window's client area.
 //
 //   top hwnd=0x1 pid=12 title="quorvile" class="..." style=0x.. exstyle=0x..
-//       rect=x,y,w,h client=w,h enabled=1 owner=0x0 menu=1 icon=1 cursor=0x..
+//       rect=x,y,w,h origin=x,y client=w,h enabled=1 owner=0x0 menu=1
 //       focus=0x.. active=0x..
-//   child parent=0x1 hwnd=0x2 id=1136 class="ComboBox" style=0x.. exstyle=0x..
-//       rect=x,y,w,h visible=1 text="..." [items="a|b" selected=0]
-//   system foreground=0x1 arrow=0x..
+//   child top=0x1 parent=0x1 hwnd=0x2 id=1136 class="ComboBox" style=0x.. exstyle=0x..
+//       rect=x,y,w,h visible=1 text="..." [items="a|b" count=2 selected=0]
+//       [count=N for a list view] [image=0|1 for an icon control]
+//   system foreground=0x1
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX  // std::min, not the macro
 #endif
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,37 +42,48 @@ std::string ClassOf(HWND hwnd) {
 
 unsigned long long Handle(const void* h) { return reinterpret_cast<unsigned long long>(h); }
 
-// The items of a combo box, for the save dialog's file types.
+DWORD_PTR Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &result);
+  return result;
+}
+
+// The items of a combo box, for the save dialog's file types. The wide
+// messages, because wine hands other processes the items in UTF-16.
 void PrintItems(HWND combo) {
-  DWORD_PTR count = 0, selected = 0;
-  SendMessageTimeoutA(combo, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count);
-  SendMessageTimeoutA(combo, CB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &selected);
+  const auto count = static_cast<int>(Send(combo, CB_GETCOUNT));
   std::string items;
-  for (DWORD_PTR i = 0; i < count && i < 32; ++i) {
-    char item[512] = "";
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG,
-                        2000, &length);
+  for (int i = 0; i < count && i < 32; ++i) {
+    wchar_t item[512] = L"";
+    if (Send(combo, CB_GETLBTEXTLEN, i) >= 512) continue;
+    Send(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    char narrow[1024] = "";
+    WideCharToMultiByte(CP_ACP, 0, item, -1, narrow, sizeof narrow, nullptr, nullptr);
     if (i > 0) items += "|";
-    items += item;
+    items += narrow;
   }
-  std::printf(" items=\"%s\" selected=%d", items.c_str(), static_cast<int>(selected));
+  std::printf(" items=\"%s\" count=%d selected=%d", items.c_str(), count,
+              static_cast<int>(Send(combo, CB_GETCURSEL)));
 }
 
 BOOL CALLBACK PrintChild(HWND hwnd, LPARAM param) {
-  const HWND parent = reinterpret_cast<HWND>(param);
+  const HWND top = reinterpret_cast<HWND>(param);
   RECT r;
   GetWindowRect(hwnd, &r);
-  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+  MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&r), 2);
   const std::string cls = ClassOf(hwnd);
-  std::printf("child parent=0x%llx hwnd=0x%llx id=%d class=\"%s\" style=0x%lx exstyle=0x%lx "
+  std::printf("child top=0x%llx parent=0x%llx hwnd=0x%llx id=%d class=\"%s\" style=0x%lx exstyle=0x%lx "
               "rect=%ld,%ld,%ld,%ld visible=%d text=\"%s\"",
-              Handle(GetParent(hwnd)), Handle(hwnd), GetDlgCtrlID(hwnd), cls.c_str(),
+              Handle(top), Handle(GetParent(hwnd)), Handle(hwnd), GetDlgCtrlID(hwnd), cls.c_str(),
               static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
               static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), r.left, r.top,
               r.right - r.left, r.bottom - r.top, IsWindowVisible(hwnd) ? 1 : 0,
               Text(hwnd).c_str());
   if (cls == "ComboBox") PrintItems(hwnd);
+  if (cls == "SysListView32") std::printf(" count=%d", static_cast<int>(Send(hwnd, LVM_GETITEMCOUNT)));
+  if (cls == "Static" && (GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+    std::printf(" image=%d", Send(hwnd, STM_GETICON) ? 1 : 0);
+  }
   std::printf("\n");
   return TRUE;
 }
@@ -81,20 +95,20 @@ BOOL CALLBACK PrintTop(HWND hwnd, LPARAM) {
   RECT r, c;
   GetWindowRect(hwnd, &r);
   GetClientRect(hwnd, &c);
+  POINT origin = {0, 0};
+  ClientToScreen(hwnd, &origin);
   GUITHREADINFO gui = {};
   gui.cbSize = sizeof gui;
   GetGUIThreadInfo(thread, &gui);
   std::printf("top hwnd=0x%llx pid=%lu title=\"%s\" class=\"%s\" style=0x%lx exstyle=0x%lx "
-              "rect=%ld,%ld,%ld,%ld client=%ld,%ld enabled=%d owner=0x%llx menu=%d icon=%d "
-              "cursor=0x%llx focus=0x%llx active=0x%llx\n",
+              "rect=%ld,%ld,%ld,%ld origin=%ld,%ld client=%ld,%ld enabled=%d owner=0x%llx menu=%d "
+              "focus=0x%llx active=0x%llx\n",
               Handle(hwnd), static_cast<unsigned long>(pid), Text(hwnd).c_str(),
               ClassOf(hwnd).c_str(), static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
               static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), r.left, r.top,
-              r.right - r.left, r.bottom - r.top, c.right, c.bottom, IsWindowEnabled(hwnd) ? 1 : 0,
-              Handle(GetWindow(hwnd, GW_OWNER)), GetMenu(hwnd) ? 1 : 0,
-              GetClassLongPtrA(hwnd, GCLP_HICON) ? 1 : 0,
-              static_cast<unsigned long long>(GetClassLongPtrA(hwnd, GCLP_HCURSOR)),
-              Handle(gui.hwndFocus), Handle(gui.hwndActive));
+              r.right - r.left, r.bottom - r.top, origin.x, origin.y, c.right, c.bottom, IsWindowEnabled(hwnd) ? 1 : 0,
+              Handle(GetWindow(hwnd, GW_OWNER)), GetMenu(hwnd) ? 1 : 0, Handle(gui.hwndFocus),
+              Handle(gui.hwndActive));
   EnumChildWindows(hwnd, PrintChild, reinterpret_cast<LPARAM>(hwnd));
   return TRUE;
 }
@@ -103,7 +117,6 @@ BOOL CALLBACK PrintTop(HWND hwnd, LPARAM) {
 
 int main() {
   EnumWindows(PrintTop, 0);
-  std::printf("system foreground=0x%llx arrow=0x%llx\n", Handle(GetForegroundWindow()),
-              Handle(LoadCursorA(nullptr, IDC_ARROW)));
+  std::printf("system foreground=0x%llx\n", Handle(GetForegroundWindow()));
   return 0;
 }

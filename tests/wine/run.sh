@@ -1,0 +1,456 @@
+#!/usr/bin/env bash
+# The Windows build under wine, in a private Xvfb:
+#   build     the .exe files need only system DLLs; the zip holds the programs
+#             and the README;
+#   unit      the Windows unit suite (ctest, through wine);
+#   pictures  quorvile-render.exe writes the same bytes as the Linux build's
+#             quorvile-render for all nine paths and four colour pairs;
+#   drive     quorvile.exe driven with xdotool and inspected with win32_probe.exe
+#             and screenshots: window, canvas, menu, colour dialog, save dialog,
+#             error box, and the four ways to end it.
+#
+#   tests/wine/run.sh [WINDOWS_BUILD [LINUX_BUILD]]   (default build-win and build)
+#
+# Needs wine, wine64, xvfb, xdotool, x11-utils and imagemagick. The wine prefix
+# is made once in WINDOWS_BUILD/wine-prefix. Every wait polls for a state; no
+# step waits for a fixed time. Exits non-zero when any check fails.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+win=$(realpath -m "${1:-build-win}")
+linux=$(realpath -m "${2:-build}")
+for f in "$win/quorvile.exe" "$win/quorvile-render.exe" "$win/tests/wine/win32_probe.exe" \
+  "$linux/quorvile-render"; do
+  [ -x "$f" ] || [ -f "$f" ] || { echo "wine: missing $f (build both first)"; exit 1; }
+done
+. tests/wine/prefix.sh
+quorvile_wine_prefix "$win" || { echo "wine: cannot make the prefix in $win"; exit 1; }
+
+work="$win/wine-run"
+rm -rf "$work"
+mkdir -p "$work"
+
+total_passed=0
+total_failed=0
+passed=0
+failed=0
+section() {
+  echo "=== wine $1"
+  passed=0
+  failed=0
+  started=$SECONDS
+}
+end_section() {
+  echo "wine $1: $passed passed, $failed failed ($((SECONDS - started)) s)"
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+}
+check() {
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $name"
+  fi
+}
+
+# Runs a command until it succeeds, for at most 30 s.
+poll() {
+  local deadline=$((SECONDS + 30))
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
+
+# ---- The X server and wine's server, ended by their ids on exit ------------
+
+xvfb_pid=""
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && { wineserver -k 2>/dev/null; wait "$server_pid" 2>/dev/null; }
+  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+poll test -s "$work/display" || { echo "wine: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+# One server for the whole run, bound to this display; a server left from an
+# earlier run of the prefix ends on its own within seconds.
+timeout 30 wineserver -w
+wineserver -f -p >/dev/null 2>&1 &
+server_pid=$!
+
+# ---- build ----------------------------------------------------------------
+
+section build
+imports_are_system_dlls() {
+  local dll
+  while read -r dll; do
+    case "${dll,,}" in
+      kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | comctl32.dll | msvcrt.dll) ;;
+      *) echo "  $1 imports $dll"; return 1 ;;
+    esac
+  done < <(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p')
+}
+subsystem_is() {
+  local headers
+  headers=$(x86_64-w64-mingw32-objdump -p "$1")
+  grep -q "^Subsystem.*($2)" <<<"$headers"
+}
+zip_holds_programs_and_readme() {
+  local zip
+  zip=$(ls "$win"/package/quorvile-*-windows-x86_64.zip 2>/dev/null | head -n1)
+  [ -n "$zip" ] || { echo "  no zip in $win/package"; return 1; }
+  [ "$(python3 -m zipfile -l "$zip" | awk 'NR > 1 { sub(".*/", "", $1); print $1 }' | sort |
+    tr '\n' ' ')" = "README.md quorvile-render.exe quorvile.exe " ]
+}
+check "quorvile.exe needs only system DLLs" imports_are_system_dlls "$win/quorvile.exe"
+check "quorvile-render.exe needs only system DLLs" imports_are_system_dlls "$win/quorvile-render.exe"
+check "quorvile.exe is a GUI program" subsystem_is "$win/quorvile.exe" "Windows GUI"
+check "quorvile-render.exe is a console program" subsystem_is "$win/quorvile-render.exe" "Windows CUI"
+check "the zip holds the two programs and the README" zip_holds_programs_and_readme
+end_section build
+
+# ---- unit -----------------------------------------------------------------
+
+section unit
+ctest --test-dir "$win" --parallel "$(nproc)" --output-on-failure >"$work/ctest.log" 2>&1
+summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$work/ctest.log")
+if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]] && [ "${BASH_REMATCH[2]}" -gt 0 ]; then
+  failed=${BASH_REMATCH[1]}
+  passed=$((BASH_REMATCH[2] - failed))
+  [ "$failed" -eq 0 ] || grep -E "\(Failed\)|\*\*\*|Failure" "$work/ctest.log"
+else
+  failed=1
+  tail -n 20 "$work/ctest.log"
+fi
+end_section unit
+
+# ---- pictures: the same bytes as the Linux build --------------------------
+
+section pictures
+pairs=("000000 FFFFFF" "1E3C5A FFD700" "FFFFFF 000000" "123456 123456")
+mkdir -p "$work/pictures"
+for pair in "${pairs[@]}"; do
+  read -r background drawing <<<"$pair"
+  for path in 1 2 3 4 5 6 7 8 9; do
+    name="$path-$background-$drawing"
+    "$linux/quorvile-render" --background "$background" --drawing "$drawing" "$path" \
+      "$work/pictures/$name-linux.bmp"
+    (cd "$work/pictures" && wine "$win/quorvile-render.exe" --background "$background" \
+      --drawing "$drawing" "$path" "$name-windows.bmp" >>"$work/render.log" 2>&1)
+    check "path $path, $background on $drawing: same bytes" \
+      cmp -s "$work/pictures/$name-linux.bmp" "$work/pictures/$name-windows.bmp"
+  done
+done
+end_section pictures
+
+# ---- drive ----------------------------------------------------------------
+
+section drive
+probe_exe="$win/tests/wine/win32_probe.exe"
+rc_file="$work/exit-code"
+program_pid=""
+
+# Starts quorvile.exe in DIR and waits until its window shows path 1.
+start_program() {
+  rm -f "$rc_file"
+  (cd "$1" && wine "$win/quorvile.exe" >>"$work/quorvile.log" 2>&1; echo $? >"$rc_file") &
+  program_pid=$!
+  poll main_shows "$ref/1.bmp"
+}
+
+# The program's exit code once it has ended, and its window gone.
+exit_code() {
+  poll test -s "$rc_file" || { echo timeout; return; }
+  wait "$program_pid" 2>/dev/null
+  cat "$rc_file"
+}
+
+# Output through a file: wine's background processes would hold a pipe open.
+probe() {
+  wine "$probe_exe" >"$work/probe.raw" 2>/dev/null && tr -d '\r' <"$work/probe.raw" >"$work/probe.txt"
+}
+# The probe's line of the top-level window with this title (and class).
+top() { grep -m1 "^top .* title=\"$1\" class=\"$2\"" "$work/probe.txt"; }
+children() { grep "^child top=$1 " "$work/probe.txt"; }  # every control, nested ones too
+child() { children "$1" | grep -m1 " id=$2 class=\"$3\""; }
+field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
+text() { sed -n 's/.* text="\([^"]*\)".*/\1/p' <<<"$1"; }
+
+main_line() { top quorvile QuorvileWindow; }
+# Probes until the window of this title and class is the active one.
+wait_active() {
+  local line
+  probe && line=$(top "$1" "$2") && [ "$(field "$line" active)" = "$(field "$line" hwnd)" ]
+}
+# Probes until only the main window is left, enabled and active again.
+main_is_back() {
+  local line
+  probe && line=$(main_line) && [ "$(grep -c '^top ' "$work/probe.txt")" -eq 1 ] &&
+    [ "$(field "$line" enabled)" = 1 ] && [ "$(field "$line" active)" = "$(field "$line" hwnd)" ]
+}
+main_is_gone() { probe && ! main_line >/dev/null; }
+
+# The canvas rows on screen (all but those under the menu bar) against the
+# top rows of a BMP file.
+canvas_is() {
+  import -window root "$work/screen.png" 2>/dev/null || return 1
+  [ "$(compare -metric AE "$work/screen.png[640x461+$ox+$oy]" "$1[640x461+0+0]" null: 2>&1)" = 0 ]
+}
+main_shows() {
+  local line
+  probe && line=$(main_line) || return 1
+  ox=$(field "$line" origin | cut -d, -f1)
+  oy=$(field "$line" origin | cut -d, -f2)
+  canvas_is "$1"
+}
+
+ref="$work/reference"
+mkdir -p "$ref"
+render() { "$linux/quorvile-render" "$@"; }
+render 1 "$ref/1.bmp"
+render 7 "$ref/7.bmp"
+render --background 1E3C5A 7 "$ref/7-bg.bmp"
+render --background 1E3C5A --drawing FFD700 7 "$ref/7-bg-dr.bmp"
+render --background 1E3C5A --drawing FFD700 3 "$ref/3-bg-dr.bmp"
+
+cwd="$work/cwd"
+out="$work/out"
+mkdir -p "$cwd" "$out/d.bmp"  # d.bmp: a directory, so a save under that name fails
+: >"$cwd/seed.bmp"
+: >"$cwd/seed.txt"
+zpath() { echo "Z:${1//\//\\}"; }  # wine shows the Unix root as drive Z:
+
+keys() { xdotool key --delay 40 "$@"; }
+type_text() { xdotool type --delay 40 "$1"; }
+# Replaces the text of the focused field.
+retype() {
+  keys ctrl+a
+  type_text "$1"
+}
+
+# -- Start-up: the window, its place and its canvas --
+
+check "start-up shows path 1 white on black" start_program "$cwd"
+main=$(main_line)
+hwnd=$(field "$main" hwnd)
+xwin=$(xdotool search --name '^quorvile$' | head -n1)
+geometry=$(xwininfo -id "$xwin" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+  /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
+check "outer rectangle 646x505 at 317,259 (centred, client 640x480 without the menu)" \
+  test "$geometry" = "646x505+317+259"
+check "Win32 rectangle the same" test "$(field "$main" rect)" = "317,259,646,505"
+# WS_POPUP | WS_CAPTION | WS_SYSMENU; Windows itself adds WS_VISIBLE and WS_CLIPSIBLINGS.
+check "style WS_POPUP|WS_CAPTION|WS_SYSMENU" \
+  test "$(($(field "$main" style) & ~0x14000000))" = "$((0x80C80000))"
+# Windows adds WS_EX_WINDOWEDGE to every captioned window.
+check "no extended style" test "$(($(field "$main" exstyle) & ~0x100))" = 0
+check "the menu bar takes 19 rows from the client area" test "$(field "$main" client)" = "640,461"
+check "a menu bar is attached" test "$(field "$main" menu)" = 1
+check "the window is active and has the focus" \
+  test "$(field "$main" active),$(field "$main" focus)" = "$hwnd,$hwnd"
+canvas=$(children "$hwnd")
+check "one child window: the canvas" test "$(wc -l <<<"$canvas")" = 1
+check "canvas at (0,0), 640x480" test "$(field "$canvas" rect)" = "0,0,640,480"
+# WS_CHILD | WS_VISIBLE and nothing else: no border.
+check "canvas style WS_CHILD|WS_VISIBLE, no border" \
+  test "$(($(field "$canvas" style) & ~0x04000000)),$(field "$canvas" exstyle)" = "$((0x50000000)),0x0"
+
+# The caption shows the program's icon: a black wavy line on the caption's
+# colour. The default icon has other colours.
+icon_in_caption() {
+  import -window root "$work/screen.png" 2>/dev/null || return 1
+  local colours
+  colours=$(convert "$work/screen.png[16x16+320+262]" -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\):.*\(#[0-9A-F]\{6\}\).*/\1 \2/p')
+  local caption black
+  caption=$(convert "$work/screen.png[1x1+340+262]" -format '#%[hex:p{0,0}]' info:- | cut -c1-7)
+  black=$(awk '$2 == "#000000" { print $1 }' <<<"$colours")
+  [ "$(awk -v c="$caption" '$2 != c && $2 != "#000000"' <<<"$colours")" = "" ] &&
+    [ "${black:-0}" -ge 30 ]
+}
+check "the caption shows the wavy-line icon" icon_in_caption
+
+# -- The canvas never takes the focus --
+
+keys Tab shift+Tab
+xdotool mousemove $((ox + 320)) $((oy + 200)) click 1
+focus_stays_on_main() { probe && [ "$(field "$(main_line)" focus)" = "$hwnd" ]; }
+check "Tab, Shift+Tab and a click on the canvas leave the focus on the window" focus_stays_on_main
+check "... and change nothing on the canvas" canvas_is "$ref/1.bmp"
+
+# -- Paths, then 7: F10 opens the bar, Down the "file" menu; separators are skipped --
+
+keys F10 Down Down Down Down Right Down Down Down Down Down Down Return
+check "Paths then 7 shows path 7" poll canvas_is "$ref/7.bmp"
+
+# -- The colour dialog: owned, modal, black, folded; cancel changes nothing --
+
+keys F10 Down Down Return
+check "Backgroundd color.. opens the colour dialog" poll wait_active Color "#32770"
+colour=$(top Color "#32770")
+dialog=$(field "$colour" hwnd)
+check "the dialog is owned by the window" test "$(field "$colour" owner)" = "$hwnd"
+check "the window takes no input meanwhile" test "$(field "$(main_line)" enabled)" = 0
+rgb() { for id in 706 707 708; do text "$(child "$dialog" $id Edit)"; done | tr '\n' ' '; }
+check "black is preselected" test "$(rgb)" = "0 0 0 "
+folded_width=$(field "$colour" rect | cut -d, -f3)
+check "the custom half starts folded" test "$(field "$(child "$dialog" 706 Edit)" visible)" = 0
+keys Escape
+check "Cancel closes it and gives the window back" poll main_is_back
+check "... and the picture is as it was" canvas_is "$ref/7.bmp"
+
+# -- A typed colour, and two custom colours for the next opening --
+
+keys F10 Down Down Return
+check "the colour dialog opens again" poll wait_active Color "#32770"
+dialog=$(field "$(top Color "#32770")" hwnd)
+keys alt+d
+unfolded() { probe && [ "$(field "$(top Color "#32770")" rect | cut -d, -f3)" -gt "$folded_width" ]; }
+check "alt+d unfolds the custom half" poll unfolded
+set_colour() {
+  keys alt+r
+  retype "$1"
+  keys alt+g
+  retype "$2"
+  keys alt+b
+  retype "$3"
+}
+has_colour() { probe && [ "$(rgb)" = "$1 $2 $3 " ]; }
+set_colour 200 100 50
+poll has_colour 200 100 50
+keys alt+a  # into custom colour 1 (the first)
+set_colour 90 60 30
+poll has_colour 90 60 30
+keys alt+a  # into custom colour 2
+set_colour 30 60 90
+check "the typed colour is in the fields" poll has_colour 30 60 90
+keys Return
+check "OK closes it" poll main_is_back
+check "the background is the typed colour" poll canvas_is "$ref/7-bg.bmp"
+
+# The custom colours live for the run, but the first is black at every opening.
+custom_colour() {  # N (0-based, 2 rows of 8, column by column) -> #RRGGBB on screen
+  local box x y w h
+  box=$(child "$dialog" 721 Static)
+  IFS=, read -r x y w h <<<"$(field "$box" rect)"
+  local origin
+  origin=$(field "$(top Color "#32770")" origin)
+  x=$((${origin%,*} + x + (2 * ($1 / 2) + 1) * w / 16))
+  y=$((${origin#*,} + y + (2 * ($1 % 2) + 1) * h / 4))
+  convert "$work/screen.png[1x1+$x+$y]" -format '#%[hex:p{0,0}]' info:- | cut -c1-7
+}
+custom_colours_shown() {
+  import -window root "$work/screen.png" 2>/dev/null &&
+    [ "$(custom_colour 0) $(custom_colour 1)" = "#000000 #5A3C1E" ]
+}
+keys F10 Down Down Down Return
+check "Drawing color.. opens the colour dialog" poll wait_active Color "#32770"
+dialog=$(field "$(top Color "#32770")" hwnd)
+check "custom colour 1 is black again, custom colour 2 kept" poll custom_colours_shown
+keys alt+d
+check "alt+d unfolds it" poll unfolded
+set_colour 255 215 0
+check "the drawing colour is in the fields" poll has_colour 255 215 0
+keys Return
+check "OK closes it" poll main_is_back
+check "the drawing colour is the typed one" poll canvas_is "$ref/7-bg-dr.bmp"
+
+# -- Saving: the dialog's settings, a typed name, the suggestion, an overwrite --
+
+save_dialog() { wait_active "Please choose file to save" "#32770"; }
+keys F10 Down Return
+check "Save image.. opens the save dialog" poll save_dialog
+save=$(top "Please choose file to save" "#32770")
+dialog=$(field "$save" hwnd)
+check "the dialog is owned by the window" test "$(field "$save" owner)" = "$hwnd"
+check "the window takes no input meanwhile" test "$(field "$(main_line)" enabled)" = 0
+check "it starts in the working directory" test "$(text "$(child "$dialog" 1137 ComboBox)")" = cwd
+name_field() { text "$(children "$dialog" | grep -m1 ' id=1148 class="Edit"')"; }
+check "the file name 7.bmp is preset" test "$(name_field)" = 7.bmp
+types=$(child "$dialog" 1136 ComboBox)
+check "one file type, Bitmap (*.bmp), selected" \
+  test "$(field "$types" count),$(field "$types" selected),$(text "$types")" = "1,0,Bitmap (*.bmp)"
+check "the list shows *.bmp files only" \
+  test "$(field "$(children "$dialog" | grep -m1 'class="SysListView32"')" count)" = 1
+retype "$(zpath "$out")\\Typed"
+keys Return
+saved() { [ -f "$1" ] && [ "$(stat -c %s "$1")" = 921654 ]; }
+check "a typed name is saved with .bmp appended" poll saved "$out/Typed.bmp"
+check "... with the picture's bytes" cmp -s "$out/Typed.bmp" "$ref/7-bg-dr.bmp"
+check "... and the window back" poll main_is_back
+
+keys F10 Down Return
+check "the save dialog opens again" poll save_dialog
+dialog=$(field "$(top "Please choose file to save" "#32770")" hwnd)
+check "it starts in the directory chosen last" test "$(text "$(child "$dialog" 1137 ComboBox)")" = out
+check "... with 7.bmp preset" test "$(name_field)" = 7.bmp
+keys Return
+check "Enter saves the suggestion" poll saved "$out/7.bmp"
+check "... with the picture's bytes" cmp -s "$out/7.bmp" "$ref/7-bg-dr.bmp"
+check "... and the window back" poll main_is_back
+
+keys F10 Down Down Down Down Right Down Down Return
+check "Paths then 3 shows path 3" poll canvas_is "$ref/3-bg-dr.bmp"
+keys F10 Down Return
+check "the save dialog opens" poll save_dialog
+retype Typed.bmp
+keys Return
+check "an existing file is replaced without a question" poll main_is_back
+check "... by the new picture" cmp -s "$out/Typed.bmp" "$ref/3-bg-dr.bmp"
+
+# -- A failed save: the error box, owned and modal, one OK, no icon --
+
+keys F10 Down Return
+check "the save dialog opens" poll save_dialog
+retype "$(zpath "$out")\\d"
+keys Return
+error_box() { wait_active quorvile "#32770"; }
+check "a name that is a directory gives a message box" poll error_box
+box=$(top quorvile "#32770")
+dialog=$(field "$box" hwnd)
+check "... saying Error writing file!" test "$(children "$dialog" | grep -c 'text="Error writing file!"')" = 1
+buttons=$(children "$dialog" | grep 'class="Button"' | grep ' visible=1')
+check "... with one button, OK" test "$(wc -l <<<"$buttons"),$(text "$buttons")" = "1,OK"
+check "... and no icon" test "$(children "$dialog" | grep -c ' image=1')" = 0
+check "... owned by the window" test "$(field "$box" owner)" = "$hwnd"
+check "... application-modal: the window takes no input, the box is not topmost" \
+  test "$(field "$(main_line)" enabled),$(($(field "$box" exstyle) & 0x8))" = "0,0"
+keys Return
+check "OK closes it" poll main_is_back
+check "no temporary file is left, the directory is untouched" \
+  test "$(ls -A "$out" | tr '\n' ' ')" = "7.bmp Typed.bmp d.bmp " -a -d "$out/d.bmp"
+
+# -- "quit": F10, Down, then Up wraps to the last entry --
+
+keys F10 Down Up Return
+check "quit ends the program with exit code 0" test "$(exit_code)" = 0
+check "... and its window is gone" poll main_is_gone
+
+# -- Alt+F4, the system menu's Close and the close box --
+
+start_program "$cwd" || echo "  (the program did not start)"
+keys alt+F4
+check "Alt+F4 ends it with exit code 0" test "$(exit_code)" = 0
+
+start_program "$cwd" || echo "  (the program did not start)"
+keys alt+space
+system_menu_open() { probe && grep -q '^top .* class="#32768"' "$work/probe.txt"; }
+poll system_menu_open
+keys c
+check "the system menu's Close ends it with exit code 0" test "$(exit_code)" = 0
+
+start_program "$cwd" || echo "  (the program did not start)"
+# The close box: the last caption button, at the top right of wine's own frame.
+xdotool mousemove $((317 + 646 - 14)) $((259 + 11)) click 1
+check "the close box ends it with exit code 0" test "$(exit_code)" = 0
+end_section drive
+
+echo "wine: $total_passed passed, $total_failed failed"
+[ "$total_failed" -eq 0 ]
