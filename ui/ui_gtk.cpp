@@ -13,10 +13,13 @@
 //   GDK_GL=disable (GDK would otherwise load an OpenGL driver the program never
 //   uses: under Xvfb, Mesa's software one).
 // DEPENDENCIES: GTK 3.22 or later (gtk+-3.0), with its GDK, GdkPixbuf and cairo.
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +45,7 @@ struct GtkPlatform {
   int clientWidth = 0, clientHeight = 0;
   GtkWidget* canvas = nullptr;   // GtkDrawingArea
   cairo_surface_t* canvasPixels = nullptr;  // the canvas's own buffer
+  cairo_surface_t* windowSurface = nullptr;  // X11 only: the native window, for repaints at once
   int canvasX = 0, canvasY = 0;  // in the client area, below the menu bar
   bool canvasExposed = false;    // painting before the first expose would be lost
   GtkWidget* menuBar = nullptr;
@@ -66,8 +70,21 @@ gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer) {
   return TRUE;  // the window stays until UiShutDown
 }
 
+void ReleaseWindowSurface() {
+  if (!platform.windowSurface) return;
+  // The X window may already be gone, destroyed by another client; the
+  // server's complaint about it is of no interest then.
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(display);
+  cairo_surface_destroy(platform.windowSurface);
+  gdk_display_sync(display);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  platform.windowSurface = nullptr;
+}
+
 // Another client may destroy the window outright; forget it and report a close.
 void OnDestroy(GtkWidget*, gpointer) {
+  ReleaseWindowSurface();
   platform.window = platform.layout = platform.canvas = platform.menuBar = nullptr;
   platform.menus.clear();
   if (!platform.shuttingDown) Report({UiEventKind::kClose, 0});
@@ -97,9 +114,10 @@ gboolean OnCanvasDraw(GtkWidget*, cairo_t* cr, gpointer) {
   return TRUE;
 }
 
-// Paints the canvas buffer onto the window now, not at the next frame: the
-// top-level GdkWindow is the native one, so the drawing goes there, clipped
-// to the canvas's visible rectangle (the bar lies above it).
+// Paints the canvas buffer onto the window now, not at the next frame,
+// clipped to the canvas's visible rectangle (the bar lies above it). On X11
+// the pixels go straight to the native window; GDK's own frame would first
+// clear a pixmap, then fill it, then copy it over, about three times the work.
 void RepaintCanvasNow() {
   GdkWindow* top = gtk_widget_get_window(platform.window);
   if (!platform.canvasExposed || !top || !gdk_window_is_viewable(top)) {
@@ -114,11 +132,21 @@ void RepaintCanvasNow() {
   cairo_region_t* region = cairo_region_create_rectangle(&canvasRect);
   cairo_region_intersect_rectangle(region, &windowRect);
   if (!cairo_region_is_empty(region)) {
-    GdkDrawingContext* context = gdk_window_begin_draw_frame(top, region);
-    cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
-    cairo_set_source_surface(cr, platform.canvasPixels, x, y);
-    cairo_paint(cr);
-    gdk_window_end_draw_frame(top, context);
+    if (platform.windowSurface) {
+      cairo_t* cr = cairo_create(platform.windowSurface);
+      gdk_cairo_region(cr, region);
+      cairo_clip(cr);
+      cairo_set_source_surface(cr, platform.canvasPixels, x, y);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+      cairo_surface_flush(platform.windowSurface);
+    } else {
+      GdkDrawingContext* context = gdk_window_begin_draw_frame(top, region);
+      cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+      cairo_set_source_surface(cr, platform.canvasPixels, x, y);
+      cairo_paint(cr);
+      gdk_window_end_draw_frame(top, context);
+    }
     gdk_display_flush(gdk_window_get_display(top));
   }
   cairo_region_destroy(region);
@@ -186,6 +214,26 @@ std::vector<std::string> Split(const std::string& text, char sep) {
     }
   }
   return parts;
+}
+
+// Turns a row of blue, green, red bytes into cairo's RGB24 words (0xXXRRGGBB).
+// On a little-endian machine the bytes of a word already are blue, green,
+// red in that order, so four pixels come from three words by shifts alone.
+void CopyRow(const uint8_t* from, uint32_t* to, int width) {
+  int x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 4 <= width; x += 4, from += 12) {
+      uint32_t w[3];
+      std::memcpy(w, from, sizeof w);
+      to[x] = 0xFF000000u | w[0];
+      to[x + 1] = 0xFF000000u | w[0] >> 24 | w[1] << 8;
+      to[x + 2] = 0xFF000000u | w[1] >> 16 | w[2] << 16;
+      to[x + 3] = 0xFF000000u | w[2] >> 8;
+    }
+  }
+  for (; x < width; ++x, from += 3) {
+    to[x] = 0xFF000000u | uint32_t{from[2]} << 16 | uint32_t{from[1]} << 8 | from[0];
+  }
 }
 
 GtkWindow* DialogParent() {
@@ -270,8 +318,11 @@ bool UiOpenWindow(const char* title, int clientWidth, int clientHeight) {
 
 bool UiCreateCanvas(int x, int y, int width, int height) {
   if (!platform.layout || platform.canvas) return false;
-  cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+  // An image surface made for the window: on X11 it lives in shared memory,
+  // so a repaint hands the pixels to the X server without copying them.
+  cairo_surface_t* pixels = gdk_window_create_similar_image_surface(
+      gtk_widget_get_window(platform.window), CAIRO_FORMAT_RGB24, width, height, 1);
+  if (!pixels || cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(pixels);
     return false;
   }
@@ -281,6 +332,12 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
               static_cast<size_t>(cairo_image_surface_get_stride(pixels)) * height);
   cairo_surface_mark_dirty(pixels);
   platform.canvasPixels = pixels;
+  GdkWindow* top = gtk_widget_get_window(platform.window);
+  if (GDK_IS_X11_WINDOW(top)) {
+    platform.windowSurface = cairo_xlib_surface_create(
+        GDK_WINDOW_XDISPLAY(top), GDK_WINDOW_XID(top), GDK_VISUAL_XVISUAL(gdk_window_get_visual(top)),
+        gdk_window_get_width(top), gdk_window_get_height(top));
+  }
   platform.canvasX = x;
   platform.canvasY = y;
 
@@ -296,6 +353,7 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
 
 void UiShutDown() {
   platform.shuttingDown = true;
+  ReleaseWindowSurface();  // while its X window still exists
   if (platform.window) {
     GdkDisplay* display = gtk_widget_get_display(platform.window);
     gtk_widget_destroy(platform.window);  // takes the layout, canvas and bar with it
@@ -373,11 +431,8 @@ bool UiPaintCanvas(const Picture& picture) {
   const int width = std::min(cairo_image_surface_get_width(pixels), kPictureWidth);
   const int height = std::min(cairo_image_surface_get_height(pixels), kPictureHeight);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* from = picture.bgr.data() + static_cast<size_t>(y) * kPictureStride;
-    uint32_t* to = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < width; ++x, from += 3) {
-      to[x] = 0xFF000000u | uint32_t{from[2]} << 16 | uint32_t{from[1]} << 8 | from[0];
-    }
+    CopyRow(picture.bgr.data() + static_cast<size_t>(y) * kPictureStride,
+            reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride), width);
   }
   cairo_surface_mark_dirty(pixels);
   RepaintCanvasNow();
