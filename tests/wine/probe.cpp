@@ -11,6 +11,10 @@
 //       rect=x,y,w,h visible=1 text="..." [items="a|b" count=2 selected=0]
 //       [count=N for a list view] [image=0|1 for an icon control]
 //   system foreground=0x1
+//
+// With arguments it acts instead, for the checks that need another program in
+// front: `post HWND MESSAGE WPARAM` posts a message, `topmost HWND 0|1` makes
+// a window topmost or not.
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX  // std::min, not the macro
@@ -19,7 +23,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -113,9 +120,30 @@ BOOL CALLBACK PrintTop(HWND hwnd, LPARAM) {
   return TRUE;
 }
 
+HWND HandleArgument(const char* text) {
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(text, nullptr, 0)));
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "post" && argc == 5) {
+    const auto message = static_cast<UINT>(std::strtoul(argv[3], nullptr, 0));
+    const auto wParam = static_cast<WPARAM>(std::strtoull(argv[4], nullptr, 0));
+    return PostMessageA(HandleArgument(argv[2]), message, wParam, 0) ? 0 : 1;
+  }
+  if (command == "topmost" && argc == 4) {
+    const HWND after = std::strcmp(argv[3], "1") == 0 ? HWND_TOPMOST : HWND_NOTOPMOST;
+    return SetWindowPos(HandleArgument(argv[2]), after, 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)
+               ? 0
+               : 1;
+  }
+  if (argc > 1) {
+    std::fprintf(stderr, "usage: win32_probe [post HWND MESSAGE WPARAM | topmost HWND 0|1]\n");
+    return 2;
+  }
   EnumWindows(PrintTop, 0);
   std::printf("system foreground=0x%llx\n", Handle(GetForegroundWindow()));
   return 0;

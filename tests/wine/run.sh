@@ -64,26 +64,54 @@ poll() {
   done
 }
 
-# ---- The X server and wine's server, ended by their ids on exit ------------
+# ---- The X server, and the programs started here, ended by their ids ------
 
 xvfb_pid=""
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && { wineserver -k 2>/dev/null; wait "$server_pid" 2>/dev/null; }
-  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
+pid_files=()
+# Starts a private X server with a screen of the given size and points DISPLAY
+# at it. Wine's server, bound to the display it first saw, must have ended.
+start_x() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >>"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  poll test -s "$work/display" || { echo "wine: Xvfb did not start"; return 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
 }
-trap cleanup EXIT
+# Ends what is left: the programs, then (after its few seconds of grace) wine's
+# server with its helpers, then the X server.
+stop_all() {
+  local f
+  for f in "${pid_files[@]}"; do
+    [ -s "$f" ] && kill "$(cat "$f")" 2>/dev/null
+  done
+  pid_files=()
+  timeout 30 wineserver -w
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+  fi
+}
+trap stop_all EXIT
+# Runs a Windows program in the background with wine; its process id goes to
+# FILE.pid and its exit code, once it ends, to FILE.
+launch() {
+  local file=$1 dir=$2
+  shift 2
+  rm -f "$file" "$file.pid"
+  pid_files+=("$file.pid")
+  (
+    cd "$dir" || exit
+    wine "$@" >>"$work/programs.log" 2>&1 &
+    echo $! >"$file.pid"
+    wait $!
+    echo $? >"$file"
+    rm -f "$file.pid"
+  ) &
+}
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-poll test -s "$work/display" || { echo "wine: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-# One server for the whole run, bound to this display; a server left from an
-# earlier run of the prefix ends on its own within seconds.
-timeout 30 wineserver -w
-wineserver -f -p >/dev/null 2>&1 &
-server_pid=$!
+timeout 30 wineserver -w  # a server left from an earlier run of this prefix
+start_x 1280x1024 || exit 1
 
 # ---- build ----------------------------------------------------------------
 
@@ -155,21 +183,16 @@ end_section pictures
 section drive
 probe_exe="$win/tests/wine/win32_probe.exe"
 rc_file="$work/exit-code"
-program_pid=""
 
 # Starts quorvile.exe in DIR and waits until its window shows path 1.
 start_program() {
-  rm -f "$rc_file"
-  (cd "$1" && wine "$win/quorvile.exe" >>"$work/quorvile.log" 2>&1; echo $? >"$rc_file") &
-  program_pid=$!
+  launch "$rc_file" "$1" "$win/quorvile.exe"
   poll main_shows "$ref/1.bmp"
 }
 
-# The program's exit code once it has ended, and its window gone.
+# The program's exit code once it has ended.
 exit_code() {
-  poll test -s "$rc_file" || { echo timeout; return; }
-  wait "$program_pid" 2>/dev/null
-  cat "$rc_file"
+  poll test -s "$rc_file" && cat "$rc_file" || echo "still running"
 }
 
 # Output through a file: wine's background processes would hold a pipe open.
@@ -379,6 +402,8 @@ check "one file type, Bitmap (*.bmp), selected" \
   test "$(field "$types" count),$(field "$types" selected),$(text "$types")" = "1,0,Bitmap (*.bmp)"
 check "the list shows *.bmp files only" \
   test "$(field "$(children "$dialog" | grep -m1 'class="SysListView32"')" count)" = 1
+check "an explorer-style dialog" test "$(children "$dialog" | grep -c 'class="SHELLDLL_DefView"')" = 1
+check "no read-only box" test "$(children "$dialog" | grep ' id=1040 ' | grep -c ' visible=1')" = 0
 retype "$(zpath "$out")\\Typed"
 keys Return
 saved() { [ -f "$1" ] && [ "$(stat -c %s "$1")" = 921654 ]; }
@@ -405,6 +430,20 @@ keys Return
 check "an existing file is replaced without a question" poll main_is_back
 check "... by the new picture" cmp -s "$out/Typed.bmp" "$ref/3-bg-dr.bmp"
 
+# -- A directory that does not exist: the dialog itself refuses the name --
+
+keys F10 Down Return
+check "the save dialog opens" poll save_dialog
+save=$(field "$(top "Please choose file to save" "#32770")" hwnd)
+retype "$(zpath "$out")\\missing\\x"
+keys Return
+dialog_complains() { probe && grep -q "^top .* class=\"#32770\" .* owner=$save " "$work/probe.txt"; }
+check "a missing directory is refused by the dialog" poll dialog_complains
+keys Return
+check "(the dialog waits for another name)" poll save_dialog
+keys Escape
+check "Cancel gives the window back" poll main_is_back
+
 # -- A failed save: the error box, owned and modal, one OK, no icon --
 
 keys F10 Down Return
@@ -426,6 +465,45 @@ keys Return
 check "OK closes it" poll main_is_back
 check "no temporary file is left, the directory is untouched" \
   test "$(ls -A "$out" | tr '\n' ' ')" = "7.bmp Typed.bmp d.bmp " -a -d "$out/d.bmp"
+
+# -- Another program in front: no owner; the window disabled, un-topmosted, and
+#    restored afterwards --
+
+post() { wine "$probe_exe" post "$@" >/dev/null 2>&1; }
+wine "$probe_exe" topmost "$hwnd" 1 >/dev/null 2>&1
+topmost() { probe && [ "$(($(field "$(main_line)" exstyle) & 0x8))" = 8 ]; }
+check "(the window made topmost from outside)" poll topmost
+launch "$work/notepad" "$cwd" notepad
+notepad_in_front() {
+  local line
+  probe && line=$(top "Untitled - Notepad" Notepad) &&
+    [ "$(field "$(grep '^system ' "$work/probe.txt")" foreground)" = "$(field "$line" hwnd)" ]
+}
+check "(notepad in front)" poll notepad_in_front
+notepad=$(field "$(top "Untitled - Notepad" Notepad)" hwnd)
+post "$hwnd" 0x111 2  # WM_COMMAND: Backgroundd color..
+colour_open() { probe && top Color "#32770" >/dev/null; }
+check "the colour dialog opens behind another program" poll colour_open
+colour=$(top Color "#32770")
+check "... with no owner" test "$(field "$colour" owner)" = 0x0
+main=$(main_line)
+check "... the window disabled and no longer topmost" \
+  test "$(field "$main" enabled),$(($(field "$main" exstyle) & 0x8))" = "0,0"
+check "... the other program left alone" \
+  test "$(field "$(top "Untitled - Notepad" Notepad)" enabled)" = 1
+post "$(field "$colour" hwnd)" 0x111 2  # WM_COMMAND: Cancel
+restored() {
+  local line
+  probe && ! top Color "#32770" >/dev/null && line=$(main_line) &&
+    [ "$(field "$line" enabled),$(($(field "$line" exstyle) & 0x8))" = "1,8" ]
+}
+check "closing it enables the window and makes it topmost again" poll restored
+post "$notepad" 0x10 0  # WM_CLOSE
+check "(notepad ends)" poll test -s "$work/notepad"
+wine "$probe_exe" topmost "$hwnd" 0 >/dev/null 2>&1
+xdotool mousemove $((ox + 320)) $((oy + 200)) click 1
+check "(a click gives the window back the focus)" poll main_is_back
+check "the picture is as it was" poll canvas_is "$ref/3-bg-dr.bmp"
 
 # -- "quit": F10, Down, then Up wraps to the last entry --
 
@@ -450,6 +528,18 @@ start_program "$cwd" || echo "  (the program did not start)"
 # The close box: the last caption button, at the top right of wine's own frame.
 xdotool mousemove $((317 + 646 - 14)) $((259 + 11)) click 1
 check "the close box ends it with exit code 0" test "$(exit_code)" = 0
+
+# -- A screen narrower than the window is wide and less high than it is tall --
+
+stop_all
+start_x 700x500 || exit 1
+start_program "$cwd" || echo "  (the program did not start)"
+xwin=$(xdotool search --name '^quorvile$' | head -n1)
+geometry=$(xwininfo -id "$xwin" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+  /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
+check "on a 700x500 screen: centred across, at the top" test "$geometry" = "646x505+27+0"
+keys alt+F4
+check "... and Alt+F4 ends it with exit code 0" test "$(exit_code)" = 0
 end_section drive
 
 echo "wine: $total_passed passed, $total_failed failed"
