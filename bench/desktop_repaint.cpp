@@ -36,7 +36,8 @@ int main() {
   DrawPath(1);
   // Until GTK has drawn the window once, repaints only queue a frame.
   GList* toplevels = gtk_window_list_toplevels();
-  for (GList* t = toplevels; t; t = t->next) g_signal_connect(t->data, "draw", G_CALLBACK(OnDraw), nullptr);
+  for (GList* t = toplevels; t; t = t->next)
+    g_signal_connect(t->data, "draw", G_CALLBACK(OnDraw), nullptr);
   g_list_free(toplevels);
   while (!drawn) gtk_main_iteration_do(TRUE);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);

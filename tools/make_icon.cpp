@@ -19,9 +19,9 @@
 namespace {
 
 constexpr int kSize = 32;
-constexpr int kSubsamples = 4;        // per axis: 16 samples per pixel
-constexpr double kHalfWidth = 2.25;   // the line is 4.5 pixels thick
-constexpr int kCurveSegments = 256;   // polyline standing in for the sine
+constexpr int kSubsamples = 4;       // per axis: 16 samples per pixel
+constexpr double kHalfWidth = 2.25;  // the line is 4.5 pixels thick
+constexpr int kCurveSegments = 256;  // polyline standing in for the sine
 
 using Bytes = std::vector<uint8_t>;
 
@@ -37,7 +37,8 @@ std::vector<Point> Curve() {
   std::vector<Point> points;
   for (int i = 0; i <= kCurveSegments; ++i) {
     const double u = static_cast<double>(i) / kCurveSegments;
-    points.push_back({kLeft + (kRight - kLeft) * u, kMiddle - kAmplitude * std::sin(3.0 * kPi * u)});
+    points.push_back(
+        {kLeft + (kRight - kLeft) * u, kMiddle - kAmplitude * std::sin(3.0 * kPi * u)});
   }
   return points;
 }
@@ -141,7 +142,8 @@ Bytes EncodePng(const std::vector<int>& coverage) {
   Bytes header;
   Put32BigEndian(header, kSize);
   Put32BigEndian(header, kSize);
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
+  header.insert(header.end(),
+                {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
 
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   PutPngChunk(png, "IHDR", header);
@@ -152,7 +154,7 @@ Bytes EncodePng(const std::vector<int>& coverage) {
 
 Bytes EncodeIco(const std::vector<int>& coverage) {
   constexpr uint32_t kColours = 256;
-  constexpr uint32_t kPixelBytes = kSize * kSize;   // 8 bits a pixel; 32-byte rows need no padding
+  constexpr uint32_t kPixelBytes = kSize * kSize;  // 8 bits a pixel; 32-byte rows need no padding
   constexpr uint32_t kMaskBytes = kSize * kSize / 8;  // 1 bit a pixel; 4-byte rows need no padding
   constexpr uint32_t kImageBytes = 40 + kColours * 4 + kPixelBytes + kMaskBytes;
   constexpr uint32_t kImageOffset = 6 + 16;
@@ -180,7 +182,8 @@ Bytes EncodeIco(const std::vector<int>& coverage) {
   Put32(ico, 0);
   // A grey ramp; the line is index 0, black. Transparent pixels are also 0 so
   // that the colour image leaves the screen unchanged where the mask is set.
-  for (uint32_t i = 0; i < kColours; ++i) ico.insert(ico.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+  for (uint32_t i = 0; i < kColours; ++i)
+    ico.insert(ico.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
   // Both images are stored bottom row first.
   for (int y = kSize - 1; y >= 0; --y) {
     for (int x = 0; x < kSize; ++x) ico.push_back(0);

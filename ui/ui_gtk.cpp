@@ -3,8 +3,10 @@
 // PLATFORM: Linux and other Unix desktops; X11 is preferred (through XWayland
 //   on a Wayland session) because only X lets a program place its own window.
 // LIMITATIONS: one window, one canvas, one menu bar. The canvas buffer is a
-//   cairo RGB24 image (24-bit colour in 32-bit words). Alt+F4 is the window
-//   manager's key; without one, the program maps it to the close event itself.
+//   cairo RGB24 image (24-bit colour in 32-bit words); on X11 it is repainted
+//   straight onto the native window, elsewhere through a GDK frame. Alt+F4 is
+//   the window manager's key; without one, the program maps it to the close
+//   event itself.
 //   The window's outer size is taken as its client size (the frame is unknown
 //   before the window manager maps it); static gravity places the client area
 //   exactly, centred on the primary monitor.
@@ -12,7 +14,8 @@
 //   memory (the colour dialog's custom colours live for the run only) and
 //   GDK_GL=disable (GDK would otherwise load an OpenGL driver the program never
 //   uses: under Xvfb, Mesa's software one).
-// DEPENDENCIES: GTK 3.22 or later (gtk+-3.0), with its GDK, GdkPixbuf and cairo.
+// DEPENDENCIES: GTK 3.22 or later (gtk+-3.0) built with its X11 backend, with
+//   its GDK, GdkPixbuf and cairo (cairo-xlib).
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -39,15 +42,15 @@ constexpr unsigned char kIconPng[] = {
 
 struct GtkPlatform {
   bool initialised = false;
-  bool shuttingDown = false;     // destroying the window must not report a close
-  GtkWidget* window = nullptr;   // the top-level GtkWindow
-  GtkWidget* layout = nullptr;   // GtkLayout: the client area; never grows with its children
+  bool shuttingDown = false;    // destroying the window must not report a close
+  GtkWidget* window = nullptr;  // the top-level GtkWindow
+  GtkWidget* layout = nullptr;  // GtkLayout: the client area; never grows with its children
   int clientWidth = 0, clientHeight = 0;
-  GtkWidget* canvas = nullptr;   // GtkDrawingArea
-  cairo_surface_t* canvasPixels = nullptr;  // the canvas's own buffer
+  GtkWidget* canvas = nullptr;               // GtkDrawingArea
+  cairo_surface_t* canvasPixels = nullptr;   // the canvas's own buffer
   cairo_surface_t* windowSurface = nullptr;  // X11 only: the native window, for repaints at once
-  int canvasX = 0, canvasY = 0;  // in the client area, below the menu bar
-  bool canvasExposed = false;    // painting before the first expose would be lost
+  int canvasX = 0, canvasY = 0;              // in the client area, below the menu bar
+  bool canvasExposed = false;                // painting before the first expose would be lost
   GtkWidget* menuBar = nullptr;
   bool menuBarAttached = false;
   int menuBarHeight = 0;
@@ -116,8 +119,8 @@ gboolean OnCanvasDraw(GtkWidget*, cairo_t* cr, gpointer) {
 
 // Paints the canvas buffer onto the window now, not at the next frame,
 // clipped to the canvas's visible rectangle (the bar lies above it). On X11
-// the pixels go straight to the native window; GDK's own frame would first
-// clear a pixmap, then fill it, then copy it over, about three times the work.
+// the pixels go straight to the native window; a GDK frame would clear a new
+// pixmap, paint into it and copy that to the window, about three times the work.
 void RepaintCanvasNow() {
   GdkWindow* top = gtk_widget_get_window(platform.window);
   if (!platform.canvasExposed || !top || !gdk_window_is_viewable(top)) {
@@ -125,7 +128,8 @@ void RepaintCanvasNow() {
     return;
   }
   const int x = platform.canvasX, y = platform.canvasY + platform.menuBarHeight;
-  const cairo_rectangle_int_t canvasRect = {x, y, cairo_image_surface_get_width(platform.canvasPixels),
+  const cairo_rectangle_int_t canvasRect = {x, y,
+                                            cairo_image_surface_get_width(platform.canvasPixels),
                                             cairo_image_surface_get_height(platform.canvasPixels)};
   const cairo_rectangle_int_t windowRect = {0, 0, gdk_window_get_width(top),
                                             gdk_window_get_height(top)};
@@ -334,9 +338,10 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
   platform.canvasPixels = pixels;
   GdkWindow* top = gtk_widget_get_window(platform.window);
   if (GDK_IS_X11_WINDOW(top)) {
-    platform.windowSurface = cairo_xlib_surface_create(
-        GDK_WINDOW_XDISPLAY(top), GDK_WINDOW_XID(top), GDK_VISUAL_XVISUAL(gdk_window_get_visual(top)),
-        gdk_window_get_width(top), gdk_window_get_height(top));
+    platform.windowSurface =
+        cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(top), GDK_WINDOW_XID(top),
+                                  GDK_VISUAL_XVISUAL(gdk_window_get_visual(top)),
+                                  gdk_window_get_width(top), gdk_window_get_height(top));
   }
   platform.canvasX = x;
   platform.canvasY = y;
@@ -456,7 +461,9 @@ int ChooseColour() {
     gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dialog), &rgba);
     // GTK keeps channels as doubles in 0..1; 8-bit values come back exactly
     // when rounded.
-    auto channel = [](double c) { return static_cast<int>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+    auto channel = [](double c) {
+      return static_cast<int>(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+    };
     chosen = channel(rgba.red) | channel(rgba.green) << 8 | channel(rgba.blue) << 16;
   }
   gtk_widget_destroy(dialog);
@@ -466,9 +473,9 @@ int ChooseColour() {
 std::string UiSaveFileDialog(const char* title, const std::string& suggestion, const char* pattern,
                              int filterIndex) {
   if (!platform.initialised) return "";
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(title, DialogParent(), GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(title, DialogParent(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                  GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);

@@ -8,7 +8,8 @@
 # BUILD_DIR holds quorvile and quorvile-render; PATTERN (a grep -E pattern)
 # picks cases by name, the canvas case always runs first.
 #
-# Needs xvfb, xdotool, x11-utils, imagemagick, libx11-dev and a C++ compiler.
+# Needs xvfb, xdotool, x11-utils, imagemagick, libx11-dev, cmake and a C++
+# compiler.
 # Every wait polls an observable state with a time limit. The last line reads
 # "e2e: N passed, M failed"; the exit status is 1 when any case failed.
 set -uo pipefail
@@ -343,6 +344,22 @@ no_display_case() {
     { echo "stderr:"; cat "$work/stderr"; return 1; }
 }
 
+# cmake --install puts the program, its desktop entry and its icon in the
+# freedesktop places, and the entry names the installed program and icon.
+install_case() {
+  local prefix=$work/prefix
+  rm -rf "$prefix"
+  cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; return 1; }
+  local entry=$prefix/share/applications/quorvile.desktop
+  local icon=$prefix/share/icons/hicolor/32x32/apps/quorvile.png
+  [ -x "$prefix/bin/quorvile" ] && [ -f "$entry" ] && [ -f "$icon" ] ||
+    { echo "installed: $(cd "$prefix" && find . -type f | tr '\n' ' ')"; return 1; }
+  grep -qx 'Exec=quorvile' "$entry" && grep -qx 'Icon=quorvile' "$entry" &&
+    grep -qx 'Type=Application' "$entry" || { echo "desktop entry:"; cat "$entry"; return 1; }
+  [ "$(identify -format '%wx%h %[channels]' "$icon")" = "32x32 srgba" ] ||
+    { echo "icon: $(identify "$icon")"; return 1; }
+}
+
 # ---- Running ----------------------------------------------------------------
 
 passed=0
@@ -385,6 +402,7 @@ for how in request alt+F4 quit; do
 done
 stop_x
 run_case "no display" no_display_case
+run_case "install" install_case
 
 echo "e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
