@@ -35,10 +35,13 @@ void EncodeBmp(const Picture& picture, BmpFile& out) {
   Put16(h + 26, 1);               // biPlanes
   Put16(h + 28, 24);              // biBitCount
   Put32(h + 34, kPictureBytes);   // biSizeImage; biCompression 0 = BI_RGB
-  // Rows are 1920 bytes, already a multiple of 4, so no padding.
+  // Rows are 1920 bytes, already a multiple of 4, so no padding. memmove,
+  // though the rows never overlap: GCC expands a memcpy of this constant
+  // size inline as rep movsq, at a fifth of the library routine's speed on
+  // current x86, and leaves memmove to the library.
   uint8_t* row = h + kBmpHeaderBytes;
   for (int y = kPictureHeight - 1; y >= 0; --y, row += kPictureStride) {
-    std::memcpy(row, &picture.bgr[static_cast<size_t>(y) * kPictureStride], kPictureStride);
+    std::memmove(row, &picture.bgr[static_cast<size_t>(y) * kPictureStride], kPictureStride);
   }
 }
 

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in build-bench) and runs them; arguments go
+# to Google Benchmark, e.g. --benchmark_filter='Render/9|Floor/9'. Ends with
+# the ratios: each path's render over its floor, encoding over a memcpy.
+# Needs: cmake, make, g++, libbenchmark-dev.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVILE_BENCH=ON \
+  -DQUORVILE_TESTS=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
+cmake --build build-bench --parallel "$(nproc)" --target quorvile_bench >/dev/null
+exec build-bench/bench/quorvile_bench "$@"
