@@ -8,7 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-clangxx=$(command -v clang++-14 || command -v clang++) || { echo "clang++ not found: install clang-14" >clangxx=$(command -v clang++-14 || command -v clang++)2; exit 1; }
+clangxx=$(command -v clang++-14 || command -v clang++) || {
+  echo "clang++ not found: install clang-14" >&2
+  exit 1
+}
 
 # name, compiler, optimisation; each in its own build directory.
 builds=(

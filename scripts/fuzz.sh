@@ -9,7 +9,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-60}}
 dir=build-fuzz
 
-clangxx=$(command -v clang++-14 || command -v clang++) || { echo "clang++ not found: install clang-14" >clangxx=$(command -v clang++-14 || command -v clang++)2; exit 1; }
+clangxx=$(command -v clang++-14 || command -v clang++) || {
+  echo "clang++ not found: install clang-14" >&2
+  exit 1
+}
 cmake -S . -B "$dir" \
   -DCMAKE_CXX_COMPILER="$clangxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -9,7 +9,10 @@ cd "$(dirname "$0")/.."
 dir=${1:-build-asan}
 jobs=$(nproc)
 
-clangxx=$(command -v clang++-14 || command -v clang++) || { echo "clang++ not found: install clang-14" >clangxx=$(command -v clang++-14 || command -v clang++)2; exit 1; }
+clangxx=$(command -v clang++-14 || command -v clang++) || {
+  echo "clang++ not found: install clang-14" >&2
+  exit 1
+}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 cmake -S . -B "$dir" \
