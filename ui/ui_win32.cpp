@@ -64,7 +64,12 @@ struct PlatformData {
   COLORREF customColours[16];  // the colour dialog's custom colours, kept for the run
 };
 
-PlatformData platform;
+}  // namespace
+
+// The layer's one state record; nothing outside this file sees a handle.
+static PlatformData platform;
+
+namespace {
 
 void PushEvent(UiEvent event) {
   if (platform.eventCount == kEventQueueSize) return;  // a user cannot get this far ahead
@@ -371,7 +376,7 @@ bool UiPaintCanvas(const Picture& picture) {
   const size_t rowBytes = static_cast<size_t>(std::min(platform.canvasWidth, kPictureWidth)) * 3;
   for (int y = 0; y < rows; ++y) {
     std::memcpy(platform.canvasBits + static_cast<size_t>(y) * platform.canvasStride,
-                picture.bgr.data() + static_cast<size_t>(y) * kPictureStride, rowBytes);
+                PictureRow(picture, y), rowBytes);
   }
   InvalidateRect(platform.canvas, nullptr, FALSE);
   UpdateWindow(platform.canvas);  // repaints now, not at the next turn of the loop

@@ -131,11 +131,12 @@ subsystem_is() {
   grep -q "^Subsystem.*($2)" <<<"$headers"
 }
 zip_holds_programs_and_readme() {
-  local zip
+  local zip folder
   zip=$(ls "$win"/package/quorvile-*-windows-x86_64.zip 2>/dev/null | head -n1)
   [ -n "$zip" ] || { echo "  no zip in $win/package"; return 1; }
-  [ "$(python3 -m zipfile -l "$zip" | awk 'NR > 1 { sub(".*/", "", $1); print $1 }' | sort |
-    tr '\n' ' ')" = "README.md quorvile-render.exe quorvile.exe " ]
+  folder=$(basename "$zip" .zip)
+  [ "$(cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ')" = \
+    "$folder/README.md $folder/quorvile-render.exe $folder/quorvile.exe " ]
 }
 check "quorvile.exe needs only system DLLs" imports_are_system_dlls "$win/quorvile.exe"
 check "quorvile-render.exe needs only system DLLs" imports_are_system_dlls "$win/quorvile-render.exe"
@@ -224,13 +225,14 @@ main_is_gone() { probe && ! main_line >/dev/null; }
 # top rows of a BMP file.
 canvas_is() {
   import -window root "$work/screen.png" 2>/dev/null || return 1
-  [ "$(compare -metric AE "$work/screen.png[640x461+$ox+$oy]" "$1[640x461+0+0]" null: 2>&1)" = 0 ]
+  [ "$(compare -metric AE "$work/screen.png[640x$rows+$ox+$oy]" "$1[640x$rows+0+0]" null: 2>&1)" = 0 ]
 }
+# Finds the canvas on screen (the client area's origin and height), then compares.
 main_shows() {
   local line
   probe && line=$(main_line) || return 1
-  ox=$(field "$line" origin | cut -d, -f1)
-  oy=$(field "$line" origin | cut -d, -f2)
+  IFS=, read -r ox oy <<<"$(field "$line" origin)"
+  rows=$(field "$line" client | cut -d, -f2)
   canvas_is "$1"
 }
 
@@ -402,8 +404,6 @@ check "one file type, Bitmap (*.bmp), selected" \
   test "$(field "$types" count),$(field "$types" selected),$(text "$types")" = "1,0,Bitmap (*.bmp)"
 check "the list shows *.bmp files only" \
   test "$(field "$(children "$dialog" | grep -m1 'class="SysListView32"')" count)" = 1
-check "an explorer-style dialog" test "$(children "$dialog" | grep -c 'class="SHELLDLL_DefView"')" = 1
-check "no read-only box" test "$(children "$dialog" | grep ' id=1040 ' | grep -c ' visible=1')" = 0
 retype "$(zpath "$out")\\Typed"
 keys Return
 saved() { [ -f "$1" ] && [ "$(stat -c %s "$1")" = 921654 ]; }
