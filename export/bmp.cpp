@@ -3,7 +3,6 @@
 #include "export/bmp.h"
 
 #include <cstring>
-#include <memory>
 
 #include "ui/ui.h"
 
@@ -20,7 +19,7 @@ void Put32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-void EncodeBmp(const Picture& picture, BmpFile& out) {
+void EncodeBmpHeader(BmpHeader& out) {
   uint8_t* h = out.data();
   std::memset(h, 0, kBmpHeaderBytes);
   // BITMAPFILEHEADER
@@ -35,14 +34,15 @@ void EncodeBmp(const Picture& picture, BmpFile& out) {
   Put16(h + 26, 1);               // biPlanes
   Put16(h + 28, 24);              // biBitCount
   Put32(h + 34, kPictureBytes);   // biSizeImage; biCompression 0 = BI_RGB
-  // Rows are 1920 bytes, already a multiple of 4, so no padding. memmove,
-  // though the rows never overlap: GCC expands a memcpy of this constant
-  // size inline as rep movsq, at a fifth of the library routine's speed on
-  // current x86, and leaves memmove to the library.
-  uint8_t* row = h + kBmpHeaderBytes;
-  for (int y = kPictureHeight - 1; y >= 0; --y, row += kPictureStride) {
-    std::memmove(row, &picture.bgr[static_cast<size_t>(y) * kPictureStride], kPictureStride);
-  }
+}
+
+void EncodeBmp(const Picture& picture, BmpFile& out) {
+  BmpHeader header;
+  EncodeBmpHeader(header);
+  std::memcpy(out.data(), header.data(), kBmpHeaderBytes);
+  // The picture already keeps its rows bottom-up in blue, green, red, and
+  // 1920-byte rows need no padding: the pixel data is the picture as it lies.
+  std::memcpy(out.data() + kBmpHeaderBytes, picture.bgr.data(), kPictureBytes);
 }
 
 int WritePicture(const Picture& picture, const std::string& name, std::string* reason) {
@@ -50,7 +50,10 @@ int WritePicture(const Picture& picture, const std::string& name, std::string* r
     if (reason) *reason = "empty file name";
     return 0;
   }
-  const auto file = std::make_unique<BmpFile>();
-  EncodeBmp(picture, *file);
-  return UiReplaceFile(name, file->data(), file->size(), reason) ? 1 : 0;
+  // Written straight from the picture: no second 900 KiB buffer.
+  BmpHeader header;
+  EncodeBmpHeader(header);
+  const UiBytes parts[] = {{header.data(), header.size()},
+                           {picture.bgr.data(), picture.bgr.size()}};
+  return UiReplaceFile(name, parts, reason) ? 1 : 0;
 }

@@ -11,7 +11,11 @@
 constexpr int kBmpHeaderBytes = 54;  // 14-byte file header + 40-byte info header
 constexpr int kBmpFileBytes = kBmpHeaderBytes + kPictureBytes;  // 921,654
 
+using BmpHeader = std::array<uint8_t, kBmpHeaderBytes>;
 using BmpFile = std::array<uint8_t, kBmpFileBytes>;
+
+// Writes the 14-byte file header and the 40-byte info header.
+void EncodeBmpHeader(BmpHeader& out);
 
 // Encodes the picture into out: the two headers, then the bottom row first.
 void EncodeBmp(const Picture& picture, BmpFile& out);

@@ -18,11 +18,14 @@ Bgr Split(Colour c) {
   return {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
 }
 
-void SetPixel(Picture& picture, int x, int y, Bgr c) {
-  uint8_t* p = &picture.bgr[static_cast<size_t>(y) * kPictureStride + static_cast<size_t>(x) * 3];
+void Put(uint8_t* p, Bgr c) {
   p[0] = c.b;
   p[1] = c.g;
   p[2] = c.r;
+}
+
+void SetPixel(Picture& picture, int x, int y, Bgr c) {
+  Put(PictureRow(picture, y) + static_cast<size_t>(x) * 3, c);
 }
 
 // Fills columns x0..x1 of row y; the caller has cut both to the picture.
@@ -73,10 +76,10 @@ void FillRect(Picture& picture, int32_t x, int32_t y, int32_t w, int32_t h, Colo
   // clear runs at memory speed.
   FillRow(picture, static_cast<int>(left), static_cast<int>(right - 1), static_cast<int>(top),
           Split(colour));
-  const uint8_t* first = &picture.bgr[static_cast<size_t>(top) * kPictureStride + left * 3];
+  const uint8_t* first = PictureRow(picture, static_cast<int>(top)) + left * 3;
   const size_t bytes = static_cast<size_t>(right - left) * 3;
   for (int64_t row = top + 1; row < bottom; ++row) {
-    std::memcpy(&picture.bgr[static_cast<size_t>(row) * kPictureStride + left * 3], first, bytes);
+    std::memcpy(PictureRow(picture, static_cast<int>(row)) + left * 3, first, bytes);
   }
 }
 
@@ -95,13 +98,17 @@ void DrawLine(Picture& picture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     for (int32_t y = from; y <= to; ++y) SetPixel(picture, x1, y, c);
     return;
   }
-  if (!ClipAxis(x1, y1, x2, y2, kMaxX)) return;
-  if (!ClipAxis(y1, x1, y2, x2, kMaxY)) return;
-  // Clipping leaves both ends inside; this check makes that a guarantee
-  // instead of an argument about rounding.
-  if (std::min(x1, x2) < 0 || std::max(x1, x2) > kMaxX || std::min(y1, y2) < 0 ||
-      std::max(y1, y2) > kMaxY) {
-    return;
+  const bool inside = std::min(x1, x2) >= 0 && std::max(x1, x2) <= kMaxX && std::min(y1, y2) >= 0 &&
+                      std::max(y1, y2) <= kMaxY;
+  if (!inside) {  // clipping moves nothing when both ends are inside
+    if (!ClipAxis(x1, y1, x2, y2, kMaxX)) return;
+    if (!ClipAxis(y1, x1, y2, x2, kMaxY)) return;
+    // Clipping leaves both ends inside; this check makes that a guarantee
+    // instead of an argument about rounding.
+    if (std::min(x1, x2) < 0 || std::max(x1, x2) > kMaxX || std::min(y1, y2) < 0 ||
+        std::max(y1, y2) > kMaxY) {
+      return;
+    }
   }
 
   const int dx = x2 - x1, dy = y2 - y1;
@@ -112,31 +119,30 @@ void DrawLine(Picture& picture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  int major = yMajor ? y1 : x1, minor = yMajor ? x1 : y1;
-  const int majorEnd = yMajor ? y2 : x2;
   const int majorDelta = std::abs(yMajor ? dy : dx), minorDelta = std::abs(yMajor ? dx : dy);
-  const int minorStep = (yMajor ? x2 - x1 : y2 - y1) < 0 ? -1 : 1;
-  auto plot = [&] {
-    yMajor ? SetPixel(picture, minor, major, c) : SetPixel(picture, major, minor, c);
-  };
+  // Steps through the pixel memory: one pixel right is 3 bytes on, one row
+  // down is a row back, since rows are stored bottom-up.
+  constexpr ptrdiff_t kRight = 3, kDown = -kPictureStride;
+  const ptrdiff_t majorStep = yMajor ? kDown : kRight;
+  const ptrdiff_t minorStep = yMajor ? (x2 < x1 ? -kRight : kRight) : (y2 < y1 ? -kDown : kDown);
 
-  plot();
+  uint8_t* p = PictureRow(picture, y1) + static_cast<ptrdiff_t>(x1) * 3;
+  Put(p, c);
   int d = 2 * minorDelta - majorDelta;
-  while (major != majorEnd) {
-    ++major;
+  for (int i = 0; i < majorDelta; ++i) {
+    p += majorStep;
     if (d < 0) {
       d += 2 * minorDelta;
     } else {  // a tie (d == 0) steps the minor coordinate
-      minor += minorStep;
+      p += minorStep;
       d += 2 * (minorDelta - majorDelta);
     }
-    plot();
+    Put(p, c);
   }
 }
 
 Colour PixelAt(const Picture& picture, int x, int y) {
-  const uint8_t* p =
-      &picture.bgr[static_cast<size_t>(y) * kPictureStride + static_cast<size_t>(x) * 3];
+  const uint8_t* p = PictureRow(picture, y) + static_cast<size_t>(x) * 3;
   return static_cast<Colour>(p[2]) | static_cast<Colour>(p[1]) << 8 |
          static_cast<Colour>(p[0]) << 16;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // A 24-bit colour packed as 0x00BBGGRR (red in the low byte); the top byte is ignored.
@@ -14,11 +15,20 @@ constexpr int kPictureHeight = 480;
 constexpr int kPictureStride = kPictureWidth * 3;  // bytes per row, no padding at this width
 constexpr int kPictureBytes = kPictureStride * kPictureHeight;
 
-// 640x480 pixels stored top row first, each pixel as blue, green, red bytes.
-// A new picture is black.
+// 640x480 pixels, each as blue, green, red bytes. The rows are stored bottom
+// row first, the order of a BMP file, so that saving writes the pixels as they
+// lie and a Windows bitmap takes them in one copy. A new picture is black.
 struct Picture {
   std::array<uint8_t, kPictureBytes> bgr{};
 };
+
+// The kPictureStride bytes of row y, counted from the top (0) down.
+inline uint8_t* PictureRow(Picture& picture, int y) {
+  return picture.bgr.data() + static_cast<size_t>(kPictureHeight - 1 - y) * kPictureStride;
+}
+inline const uint8_t* PictureRow(const Picture& picture, int y) {
+  return picture.bgr.data() + static_cast<size_t>(kPictureHeight - 1 - y) * kPictureStride;
+}
 
 // Sets every pixel of the w by h rectangle at (x, y), cut to the picture.
 // A negative w moves x by w and uses |w|; likewise h.

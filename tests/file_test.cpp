@@ -65,7 +65,8 @@ class ReplaceFileTest : public testing::Test {
   }
 
   bool Replace(const std::string& name, std::string* reason = nullptr) const {
-    return UiReplaceFile(name, data_.data(), data_.size(), reason);
+    const UiBytes part{data_.data(), data_.size()};
+    return UiReplaceFile(name, {&part, 1}, reason);
   }
 
   // Runs body in a child process and returns its exit status.
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReplaceFileTest, EmptyNameFails) {
   std::string reason;
-  EXPECT_FALSE(UiReplaceFile("", data_.data(), data_.size(), &reason));
+  EXPECT_FALSE(Replace("", &reason));
   EXPECT_FALSE(reason.empty());
 }
 

@@ -75,8 +75,10 @@ int WriteAll(int fd, const void* data, size_t size) {
 }
 
 // Writes the temporary file completely and durably; returns 0 or an errno value.
-int FillTemporary(int fd, const void* data, size_t size, mode_t mode) {
-  if (int err = WriteAll(fd, data, size)) return err;
+int FillTemporary(int fd, std::span<const UiBytes> parts, mode_t mode) {
+  for (const UiBytes& part : parts) {
+    if (int err = WriteAll(fd, part.data, part.size)) return err;
+  }
   if (fchmod(fd, mode) != 0) return errno;
   if (fsync(fd) != 0) return errno;
   return 0;
@@ -84,7 +86,7 @@ int FillTemporary(int fd, const void* data, size_t size, mode_t mode) {
 
 }  // namespace
 
-bool UiReplaceFile(const std::string& name, const void* data, size_t size, std::string* reason) {
+bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std::string* reason) {
   auto fail = [reason](int err) {
     if (reason) *reason = std::strerror(err);
     return false;
@@ -100,7 +102,7 @@ bool UiReplaceFile(const std::string& name, const void* data, size_t size, std::
   std::string temporary = dir + ".quorvile-XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return fail(errno);
-  int err = FillTemporary(fd, data, size, mode);
+  int err = FillTemporary(fd, parts, mode);
   if (close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && rename(temporary.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {

@@ -68,8 +68,8 @@ DWORD CreateTemporary(const std::string& directory, std::string& path, HANDLE& f
   return ERROR_FILE_EXISTS;
 }
 
-// Writes all of data and makes it durable; returns ERROR_SUCCESS or the error.
-DWORD Fill(HANDLE file, const void* data, size_t size) {
+// Writes all of data; returns ERROR_SUCCESS or the error.
+DWORD WriteAll(HANDLE file, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
@@ -78,6 +78,14 @@ DWORD Fill(HANDLE file, const void* data, size_t size) {
     if (written == 0) return ERROR_WRITE_FAULT;
     p += written;
     size -= written;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Writes every part and makes the file durable; returns ERROR_SUCCESS or the error.
+DWORD Fill(HANDLE file, std::span<const UiBytes> parts) {
+  for (const UiBytes& part : parts) {
+    if (const DWORD error = WriteAll(file, part.data, part.size)) return error;
   }
   return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
 }
@@ -108,7 +116,7 @@ DWORD Install(const std::string& temporary, const std::string& name, bool exists
 
 }  // namespace
 
-bool UiReplaceFile(const std::string& name, const void* data, size_t size, std::string* reason) {
+bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std::string* reason) {
   auto fail = [reason](DWORD error) {
     if (reason) *reason = SystemMessage(error);
     return false;
@@ -128,7 +136,7 @@ bool UiReplaceFile(const std::string& name, const void* data, size_t size, std::
   std::string temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
   if (const DWORD error = CreateTemporary(DirectoryOf(name), temporary, file)) return fail(error);
-  DWORD error = Fill(file, data, size);
+  DWORD error = Fill(file, parts);
   if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
   // ReplaceFileA merges the old file's attributes into the new one on
   // Windows; Wine's only renames. Giving them to the temporary file first

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "paths/picture.h"
@@ -109,8 +110,15 @@ std::string UiLowerCase(std::string text);
 // True for the characters that separate directories in a path.
 bool UiIsPathSeparator(char c);
 
-// Replaces the file name with size bytes of data, atomically: the data goes
-// to a new temporary file beside it, reaches the disk, and is then renamed
-// over name. On failure nothing is left behind, any old file is unchanged,
-// reason (if given) receives the system's explanation, and the result is false.
-bool UiReplaceFile(const std::string& name, const void* data, size_t size, std::string* reason);
+// A run of bytes for UiReplaceFile.
+struct UiBytes {
+  const void* data;
+  size_t size;
+};
+
+// Replaces the file name with the parts written one after another,
+// atomically: they go to a new temporary file beside it, reach the disk, and
+// the file is then renamed over name. On failure nothing is left behind, any
+// old file is unchanged, reason (if given) receives the system's explanation,
+// and the result is false.
+bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std::string* reason);

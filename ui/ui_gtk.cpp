@@ -436,7 +436,7 @@ bool UiPaintCanvas(const Picture& picture) {
   const int width = std::min(cairo_image_surface_get_width(pixels), kPictureWidth);
   const int height = std::min(cairo_image_surface_get_height(pixels), kPictureHeight);
   for (int y = 0; y < height; ++y) {
-    CopyRow(picture.bgr.data() + static_cast<size_t>(y) * kPictureStride,
+    CopyRow(PictureRow(picture, y),
             reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride), width);
   }
   cairo_surface_mark_dirty(pixels);

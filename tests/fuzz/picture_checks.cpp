@@ -40,7 +40,7 @@ void MakeRow(uint8_t* row, Colour c) {
 }
 
 const uint8_t* Row(const Picture& picture, int64_t y) {
-  return &picture.bgr[static_cast<size_t>(y) * kPictureStride];
+  return PictureRow(picture, static_cast<int>(y));
 }
 
 bool SamePixel(const uint8_t* a, const uint8_t* b) {
@@ -100,7 +100,7 @@ void FillPicture(Picture& picture, Colour colour) {
   uint8_t row[kPictureStride];
   MakeRow(row, colour);
   for (int y = 0; y < kPictureHeight; ++y) {
-    std::memcpy(&picture.bgr[static_cast<size_t>(y) * kPictureStride], row, kPictureStride);
+    std::memcpy(PictureRow(picture, y), row, kPictureStride);
   }
 }
 

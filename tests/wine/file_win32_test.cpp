@@ -89,7 +89,8 @@ class ReplaceFileTest : public testing::Test {
   }
 
   bool Replace(const std::string& name, std::string* reason = nullptr) const {
-    return UiReplaceFile(name, data_.data(), data_.size(), reason);
+    const UiBytes part{data_.data(), data_.size()};
+    return UiReplaceFile(name, {&part, 1}, reason);
   }
 
   std::string dir_;
@@ -209,7 +210,8 @@ TEST_F(ReplaceFileTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   DWORD previous;
   ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &previous));
   std::string reason;
-  const bool written = UiReplaceFile(Path("a.bmp"), pages, 2 * page, &reason);
+  const UiBytes part{pages, 2 * page};
+  const bool written = UiReplaceFile(Path("a.bmp"), {&part, 1}, &reason);
   VirtualFree(pages, 0, MEM_RELEASE);
   EXPECT_FALSE(written);
   EXPECT_FALSE(reason.empty());
