@@ -22,6 +22,8 @@ set -euo pipefail
 build=$(cd "${1:?usage: bench/desktop_startup.sh BUILD_DIR [RUNS]}" && pwd)
 runs=${2:-15}
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+ensure_packages xvfb x11-utils libgtk-3-dev g++
 work=$(mktemp -d /tmp/quorvile-bench.XXXXXX)
 xvfb_pid=""
 cleanup() {

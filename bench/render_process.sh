@@ -8,6 +8,8 @@
 # Usage: bench/render_process.sh [RUNS]   (default 30 per path)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+ensure_packages cmake make g++ time hyperfine
 runs=${1:-30}
 target_kib=4096
 

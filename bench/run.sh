@@ -5,6 +5,8 @@
 # Needs: cmake, make, g++, libbenchmark-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+ensure_packages cmake make g++ libbenchmark-dev
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVILE_BENCH=ON \
   -DQUORVILE_TESTS=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
 cmake --build build-bench --parallel "$(nproc)" --target quorvile_bench >/dev/null
