@@ -30,10 +30,10 @@ constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYST
 
 std::string SystemMessage(DWORD code) {
   char text[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, code, 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                        text[length - 1] == ' ')) {
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, 0, text, sizeof text, nullptr);
+  while (length > 0 &&
+         (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) {
     --length;
   }
   if (length == 0) return "system error " + std::to_string(code);
@@ -101,8 +101,8 @@ DWORD Install(const std::string& temporary, const std::string& name, bool exists
   // Without a backup name, ReplaceFileA may fail after the old file is gone;
   // with one, the old file can always be put back.
   const std::string backup = UniqueName(DirectoryOf(name), ".old");
-  if (ReplaceFileA(name.c_str(), temporary.c_str(), backup.c_str(),
-                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+  if (ReplaceFileA(name.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                   nullptr, nullptr)) {
     DeleteFileA(backup.c_str());
     return ERROR_SUCCESS;
   }

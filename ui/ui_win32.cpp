@@ -15,7 +15,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX  // std::min, not the macro
 #endif
-#include <windows.h>
+#include <windows.h>  // first: the other headers need it
+
 #include <commctrl.h>
 #include <commdlg.h>
 
@@ -44,8 +45,8 @@ struct PlatformData {
   HWND window;  // the main window
   HWND canvas;  // its child window, painted from canvasBits
 
-  // The canvas buffer: a 24-bit top-down DIB section, selected into canvasDc,
-  // so its rows are in the Picture's order.
+  // The canvas buffer: a 24-bit bottom-up DIB section, selected into canvasDc.
+  // Its rows lie in memory as the Picture's do, bottom row first.
   HBITMAP canvasBitmap;
   HDC canvasDc;
   HGDIOBJ canvasDcInitialBitmap;  // to select back before deleting canvasDc
@@ -53,7 +54,7 @@ struct PlatformData {
   int canvasWidth, canvasHeight, canvasStride;
 
   HMENU bar;
-  bool barAttached;              // once attached, the window owns and destroys the bar
+  bool barAttached;               // once attached, the window owns and destroys the bar
   HMENU building[kMaxMenuDepth];  // [depth] receives the appended entries; [0] is the bar
   int depth;
 
@@ -214,7 +215,9 @@ void SplitSaveSuggestion(const std::string& suggestion, std::string& directory,
   name[length] = '\0';
 }
 
-int CentredOrigin(int screen, int outer) { return (screen - std::min(outer, screen)) / 2; }
+int CentredOrigin(int screen, int outer) {
+  return (screen - std::min(outer, screen)) / 2;
+}
 
 // ---- Start-up and shutdown ------------------------------------------------
 
@@ -265,7 +268,7 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // negative: top-down, the Picture's row order
+  info.bmiHeader.biHeight = height;  // positive: bottom-up, the Picture's row order
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
@@ -283,8 +286,8 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
   platform.canvasStride = (width * 3 + 3) & ~3;  // DIB rows are padded to 4 bytes
   std::memset(platform.canvasBits, 0xFF, static_cast<size_t>(platform.canvasStride) * height);
 
-  platform.canvas = CreateWindowExA(0, kCanvasClass, "", WS_CHILD | WS_VISIBLE, x, y, width,
-                                    height, platform.window, nullptr, platform.instance, nullptr);
+  platform.canvas = CreateWindowExA(0, kCanvasClass, "", WS_CHILD | WS_VISIBLE, x, y, width, height,
+                                    platform.window, nullptr, platform.instance, nullptr);
   if (!platform.canvas) {
     FreeCanvasBuffer();
     return false;
@@ -374,9 +377,10 @@ bool UiPaintCanvas(const Picture& picture) {
   GdiFlush();  // GDI must be done with the DIB section before its bits are written
   const int rows = std::min(platform.canvasHeight, kPictureHeight);
   const size_t rowBytes = static_cast<size_t>(std::min(platform.canvasWidth, kPictureWidth)) * 3;
-  for (int y = 0; y < rows; ++y) {
-    std::memcpy(platform.canvasBits + static_cast<size_t>(y) * platform.canvasStride,
-                PictureRow(picture, y), rowBytes);
+  for (int y = 0; y < rows; ++y) {  // y from the top; bottom-up rows count from the end
+    uint8_t* row = platform.canvasBits +
+                   static_cast<size_t>(platform.canvasHeight - 1 - y) * platform.canvasStride;
+    std::memcpy(row, PictureRow(picture, y), rowBytes);
   }
   InvalidateRect(platform.canvas, nullptr, FALSE);
   UpdateWindow(platform.canvas);  // repaints now, not at the next turn of the loop
@@ -402,8 +406,8 @@ int ChooseColour() {
   return chosen ? static_cast<int>(dialog.rgbResult & 0xFFFFFF) : -1;
 }
 
-std::string UiSaveFileDialog(const char* title, const std::string& suggestion,
-                             const char* pattern, int filterIndex) {
+std::string UiSaveFileDialog(const char* title, const std::string& suggestion, const char* pattern,
+                             int filterIndex) {
   const std::string filter = SaveDialogFilter(pattern);
   std::string directory;
   char name[kSaveNameBuffer];
@@ -451,4 +455,6 @@ std::string UiLowerCase(std::string text) {
   return text;
 }
 
-bool UiIsPathSeparator(char c) { return c == '\\' || c == '/'; }
+bool UiIsPathSeparator(char c) {
+  return c == '\\' || c == '/';
+}

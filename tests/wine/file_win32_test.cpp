@@ -137,8 +137,8 @@ TEST_F(ReplaceFileTest, AReplacedFileKeepsItsAttributes) {
 TEST_F(ReplaceFileTest, ANewFileIsAnOrdinaryFile) {
   ASSERT_TRUE(Replace(Path("a.bmp")));
   const DWORD attributes = GetFileAttributesA(Path("a.bmp").c_str());
-  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY |
-                          FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY),
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_TEMPORARY),
             0u);
 }
 
@@ -186,8 +186,8 @@ TEST_F(ReplaceFileTest, AReadOnlyFileIsKept) {
 TEST_F(ReplaceFileTest, AFileInUseIsKept) {
   Write(Path("a.bmp"), "old");
   // Open without sharing: nobody may write, delete or rename it meanwhile.
-  HANDLE held = CreateFileA(Path("a.bmp").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+  HANDLE held =
+      CreateFileA(Path("a.bmp").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::string reason;
   const bool written = Replace(Path("a.bmp"), &reason);
@@ -204,8 +204,8 @@ TEST_F(ReplaceFileTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   SYSTEM_INFO system;
   GetSystemInfo(&system);
   const size_t page = system.dwPageSize;
-  auto* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT,
-                                                PAGE_READWRITE));
+  auto* pages =
+      static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   ASSERT_NE(pages, nullptr);
   DWORD previous;
   ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &previous));

@@ -19,7 +19,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX  // std::min, not the macro
 #endif
-#include <windows.h>
+#include <windows.h>  // first: the other headers need it
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -47,7 +48,9 @@ std::string ClassOf(HWND hwnd) {
   return name;
 }
 
-unsigned long long Handle(const void* h) { return reinterpret_cast<unsigned long long>(h); }
+unsigned long long Handle(const void* h) {
+  return reinterpret_cast<unsigned long long>(h);
+}
 
 DWORD_PTR Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   DWORD_PTR result = 0;
@@ -79,15 +82,16 @@ BOOL CALLBACK PrintChild(HWND hwnd, LPARAM param) {
   GetWindowRect(hwnd, &r);
   MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&r), 2);
   const std::string cls = ClassOf(hwnd);
-  std::printf("child top=0x%llx parent=0x%llx hwnd=0x%llx id=%d class=\"%s\" style=0x%lx exstyle=0x%lx "
-              "rect=%ld,%ld,%ld,%ld visible=%d text=\"%s\"",
-              Handle(top), Handle(GetParent(hwnd)), Handle(hwnd), GetDlgCtrlID(hwnd), cls.c_str(),
-              static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
-              static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), r.left, r.top,
-              r.right - r.left, r.bottom - r.top, IsWindowVisible(hwnd) ? 1 : 0,
-              Text(hwnd).c_str());
+  std::printf(
+      "child top=0x%llx parent=0x%llx hwnd=0x%llx id=%d class=\"%s\" style=0x%lx exstyle=0x%lx "
+      "rect=%ld,%ld,%ld,%ld visible=%d text=\"%s\"",
+      Handle(top), Handle(GetParent(hwnd)), Handle(hwnd), GetDlgCtrlID(hwnd), cls.c_str(),
+      static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
+      static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), r.left, r.top,
+      r.right - r.left, r.bottom - r.top, IsWindowVisible(hwnd) ? 1 : 0, Text(hwnd).c_str());
   if (cls == "ComboBox") PrintItems(hwnd);
-  if (cls == "SysListView32") std::printf(" count=%d", static_cast<int>(Send(hwnd, LVM_GETITEMCOUNT)));
+  if (cls == "SysListView32")
+    std::printf(" count=%d", static_cast<int>(Send(hwnd, LVM_GETITEMCOUNT)));
   if (cls == "Static" && (GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
     std::printf(" image=%d", Send(hwnd, STM_GETICON) ? 1 : 0);
   }
@@ -107,15 +111,16 @@ BOOL CALLBACK PrintTop(HWND hwnd, LPARAM) {
   GUITHREADINFO gui = {};
   gui.cbSize = sizeof gui;
   GetGUIThreadInfo(thread, &gui);
-  std::printf("top hwnd=0x%llx pid=%lu title=\"%s\" class=\"%s\" style=0x%lx exstyle=0x%lx "
-              "rect=%ld,%ld,%ld,%ld origin=%ld,%ld client=%ld,%ld enabled=%d owner=0x%llx menu=%d "
-              "focus=0x%llx active=0x%llx\n",
-              Handle(hwnd), static_cast<unsigned long>(pid), Text(hwnd).c_str(),
-              ClassOf(hwnd).c_str(), static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
-              static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), r.left, r.top,
-              r.right - r.left, r.bottom - r.top, origin.x, origin.y, c.right, c.bottom, IsWindowEnabled(hwnd) ? 1 : 0,
-              Handle(GetWindow(hwnd, GW_OWNER)), GetMenu(hwnd) ? 1 : 0, Handle(gui.hwndFocus),
-              Handle(gui.hwndActive));
+  std::printf(
+      "top hwnd=0x%llx pid=%lu title=\"%s\" class=\"%s\" style=0x%lx exstyle=0x%lx "
+      "rect=%ld,%ld,%ld,%ld origin=%ld,%ld client=%ld,%ld enabled=%d owner=0x%llx menu=%d "
+      "focus=0x%llx active=0x%llx\n",
+      Handle(hwnd), static_cast<unsigned long>(pid), Text(hwnd).c_str(), ClassOf(hwnd).c_str(),
+      static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
+      static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), r.left, r.top,
+      r.right - r.left, r.bottom - r.top, origin.x, origin.y, c.right, c.bottom,
+      IsWindowEnabled(hwnd) ? 1 : 0, Handle(GetWindow(hwnd, GW_OWNER)), GetMenu(hwnd) ? 1 : 0,
+      Handle(gui.hwndFocus), Handle(gui.hwndActive));
   EnumChildWindows(hwnd, PrintChild, reinterpret_cast<LPARAM>(hwnd));
   return TRUE;
 }

@@ -35,7 +35,9 @@ struct SplitCase {
   std::string suggestion, directory, file;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SplitSaveSuggestionTest : public testing::TestWithParam<SplitCase> {};
 
@@ -52,19 +54,27 @@ TEST_P(SplitSaveSuggestionTest, DirectoryAndFilePart) {
 INSTANTIATE_TEST_SUITE_P(
     Suggestions, SplitSaveSuggestionTest,
     testing::Values(
-        SplitCase{.name = "backslashes", .suggestion = "C:\\work\\3.bmp", .directory = "C:\\work\\",
+        SplitCase{.name = "backslashes",
+                  .suggestion = "C:\\work\\3.bmp",
+                  .directory = "C:\\work\\",
                   .file = "3.bmp"},
-        SplitCase{.name = "slashes", .suggestion = "Z:/tmp/x/7.bmp", .directory = "Z:/tmp/x/",
+        SplitCase{.name = "slashes",
+                  .suggestion = "Z:/tmp/x/7.bmp",
+                  .directory = "Z:/tmp/x/",
                   .file = "7.bmp"},
-        SplitCase{.name = "mixed", .suggestion = "C:\\a/b\\9.bmp", .directory = "C:\\a/b\\",
+        SplitCase{.name = "mixed",
+                  .suggestion = "C:\\a/b\\9.bmp",
+                  .directory = "C:\\a/b\\",
                   .file = "9.bmp"},
-        SplitCase{.name = "drive_root", .suggestion = "C:\\1.bmp", .directory = "C:\\",
-                  .file = "1.bmp"},
+        SplitCase{
+            .name = "drive_root", .suggestion = "C:\\1.bmp", .directory = "C:\\", .file = "1.bmp"},
         SplitCase{.name = "no_directory", .suggestion = "4.bmp", .directory = "", .file = "4.bmp"},
-        SplitCase{.name = "no_file", .suggestion = "C:\\work\\", .directory = "C:\\work\\",
-                  .file = ""},
-        SplitCase{.name = "exactly_259", .suggestion = "C:\\d\\" + std::string(259, 'n'),
-                  .directory = "C:\\d\\", .file = std::string(259, 'n')}),
+        SplitCase{
+            .name = "no_file", .suggestion = "C:\\work\\", .directory = "C:\\work\\", .file = ""},
+        SplitCase{.name = "exactly_259",
+                  .suggestion = "C:\\d\\" + std::string(259, 'n'),
+                  .directory = "C:\\d\\",
+                  .file = std::string(259, 'n')}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 TEST(SplitSaveSuggestion, ALongFilePartIsCutInsideTheBuffer) {
@@ -91,7 +101,7 @@ TEST(CentredOrigin, IntegerHalfOfTheSpareRoomAndZeroWhenTooLarge) {
       {.screen = 1281, .outer = 646, .origin = 317},
       {.screen = 647, .outer = 646, .origin = 0},
       {.screen = 646, .outer = 646, .origin = 0},
-      {.screen = 600, .outer = 646, .origin = 0},     // larger than the screen
+      {.screen = 600, .outer = 646, .origin = 0},  // larger than the screen
   };
   for (const CentreCase& c : cases) {
     EXPECT_EQ(CentredOrigin(c.screen, c.outer), c.origin) << c.screen << " " << c.outer;
@@ -171,11 +181,11 @@ TEST(IconResource, OneImage32By32In256ColoursTakenFromTheIconFile) {
   // GRPICONDIR: reserved, type 1, count; then one 14-byte GRPICONDIRENTRY.
   ASSERT_EQ(group.size(), 6u + 14u);
   const auto* g = reinterpret_cast<const uint8_t*>(group.data());
-  EXPECT_EQ(Little(g + 2, 2), 1u);  // an icon
-  EXPECT_EQ(Little(g + 4, 2), 1u);  // one image
-  EXPECT_EQ(g[6], 32);              // width
-  EXPECT_EQ(g[7], 32);              // height
-  EXPECT_EQ(g[8], 0);               // 0 colours in the entry: 256 or more
+  EXPECT_EQ(Little(g + 2, 2), 1u);   // an icon
+  EXPECT_EQ(Little(g + 4, 2), 1u);   // one image
+  EXPECT_EQ(g[6], 32);               // width
+  EXPECT_EQ(g[7], 32);               // height
+  EXPECT_EQ(g[8], 0);                // 0 colours in the entry: 256 or more
   EXPECT_EQ(Little(g + 12, 2), 8u);  // bits per pixel: 256 colours
   const std::string image = Resource(exe, RT_ICON, MAKEINTRESOURCEA(Little(g + 18, 2)));
   FreeLibrary(exe);
