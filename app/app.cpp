@@ -59,7 +59,7 @@ int ShutDown() {
 
 int RunQuorvile() {
   app = AppState{};
-  UiInit();
+  if (!UiInit()) return ShutDown();  // no window system: nothing can be shown
   app.backgroundColour = 0;
   app.drawingColour = 0xFFFFFF;
   if (!UiOpenWindow("quorvile", kPictureWidth, kPictureHeight)) return ShutDown();

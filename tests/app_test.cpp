@@ -89,6 +89,12 @@ TEST_F(AppTest, NoWindowMeansStraightToShutDown) {
             (std::vector<std::string>{"UiInit", "UiOpenWindow quorvile 640x480", "UiShutDown"}));
 }
 
+TEST_F(AppTest, NoWindowSystemMeansStraightToShutDown) {
+  Fake().failInit = true;
+  EXPECT_EQ(RunWith({Menu(10)}), 0);
+  EXPECT_EQ(Fake().calls, (std::vector<std::string>{"UiInit", "UiShutDown"}));
+}
+
 TEST_F(AppTest, WithoutAMenuBarPathOneStillAppears) {
   Fake().failMenuBar = true;
   EXPECT_EQ(RunWith({}), 0);

@@ -24,7 +24,7 @@ void FakeReset() {
 
 bool UiInit() {
   Record("UiInit");
-  return true;
+  return !fake->failInit;
 }
 
 bool UiOpenWindow(const char* title, int clientWidth, int clientHeight) {

@@ -24,7 +24,7 @@ struct FakeUi {
   std::deque<int> colourAnswers;        // ChooseColour's results; empty gives -1
   std::deque<std::string> saveAnswers;  // the save dialog's results; empty gives ""
   std::string workingDirectory = "/home/user/";
-  bool failWindow = false, failCanvas = false, failMenuBar = false;
+  bool failInit = false, failWindow = false, failCanvas = false, failMenuBar = false;
 
   // What the program did.
   std::vector<std::string> calls;  // one line per layer call, e.g. "UiOpenWindow quorvile 640x480"
