@@ -15,6 +15,13 @@ std::vector<PathPoint> Points(PathId id, float* finalT = nullptr) {
   return points;
 }
 
+// How many points equal the point before them.
+int Repeats(const std::vector<PathPoint>& p) {
+  int repeats = 0;
+  for (size_t i = 1; i < p.size(); ++i) repeats += p[i].x == p[i - 1].x && p[i].y == p[i - 1].y;
+  return repeats;
+}
+
 bool Inside(PathPoint p) {
   return p.x >= 0 && p.x <= 639 && p.y >= 0 && p.y <= 479;
 }
@@ -125,9 +132,7 @@ TEST_P(PathSpanTest, SpanPointsOutsideAndRepeats) {
   EXPECT_EQ(maxY->y, s.maxY);
   EXPECT_EQ(std::count_if(p.begin(), p.end(), [](auto q) { return !Inside(q); }), s.outside);
   if (s.repeats >= 0) {
-    int repeats = 0;
-    for (size_t i = 1; i < p.size(); ++i) repeats += p[i].x == p[i - 1].x && p[i].y == p[i - 1].y;
-    EXPECT_EQ(repeats, s.repeats);
+    EXPECT_EQ(Repeats(p), s.repeats);
   }
 }
 
@@ -161,9 +166,7 @@ TEST(PathCatalogue, PathsOneToSevenStayInside) {
 
 TEST(PathCatalogue, RepeatedPointsOfPathOne) {
   const std::vector<PathPoint> p = Points(1);
-  int repeats = 0;
-  for (size_t i = 1; i < p.size(); ++i) repeats += p[i].x == p[i - 1].x && p[i].y == p[i - 1].y;
-  EXPECT_EQ(repeats, 7);
+  EXPECT_EQ(Repeats(p), 7);
 }
 
 TEST(PathCatalogue, PathEightEndsOutsideAndNineSpillsVertically) {
