@@ -1,10 +1,12 @@
 // Preloaded (LD_PRELOAD) into a GTK 3 program by bench/desktop_startup.sh:
 // when the first frame of a window of at least 640x480 has been drawn and the
-// X server has taken it, writes "CLOCK_REALTIME-seconds peak-RSS-KiB" to the
-// file named by FIRST_PAINT_OUT and ends the process. Linux only; links
+// X server has taken it, writes "CLOCK_REALTIME-seconds peak-RSS-KiB CPU-ms"
+// (user and system time of all its threads) to the file named by
+// FIRST_PAINT_OUT and ends the process. Linux only; links
 // against GTK 3 (GDK) and libdl. Not part of the program.
 #include <dlfcn.h>
 #include <gdk/gdk.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,6 +28,13 @@ long PeakRssKib() {
   return kib;
 }
 
+double CpuMs() {
+  rusage usage;
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 }  // namespace
 
 // GTK draws every frame of a window between gdk_window_begin_draw_frame and
@@ -42,7 +51,8 @@ extern "C" void gdk_window_end_draw_frame(GdkWindow* window, GdkDrawingContext* 
   const long kib = PeakRssKib();
   if (const char* name = std::getenv("FIRST_PAINT_OUT")) {
     if (FILE* out = std::fopen(name, "w")) {
-      std::fprintf(out, "%ld.%09ld %ld\n", static_cast<long>(now.tv_sec), now.tv_nsec, kib);
+      std::fprintf(out, "%ld.%09ld %ld %.2f\n", static_cast<long>(now.tv_sec), now.tv_nsec, kib,
+                   CpuMs());
       std::fclose(out);
     }
   }

@@ -19,6 +19,7 @@
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,13 +157,17 @@ void RepaintCanvasNow() {
   cairo_region_destroy(region);
 }
 
+// The bytes are known to be PNG: a loader made for that type decodes them
+// without reading the MIME database to sniff the format.
 void SetIcon(GtkWindow* window) {
-  GInputStream* stream = g_memory_input_stream_new_from_data(kIconPng, sizeof kIconPng, nullptr);
-  GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
-  g_object_unref(stream);
-  if (!icon) return;  // a missing icon is not worth failing for
-  gtk_window_set_icon(window, icon);
-  g_object_unref(icon);
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return;  // a missing icon is not worth failing for
+  // A write that fails closes the loader itself.
+  if (gdk_pixbuf_loader_write(loader, kIconPng, sizeof kIconPng, nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
+  }
+  g_object_unref(loader);  // takes the pixbuf with it; the window keeps its own reference
 }
 
 void SetArrowCursor(GtkWidget* widget) {
@@ -253,6 +258,11 @@ bool UiInit() {
   g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
   g_setenv("GDK_GL", "disable", TRUE);
   gdk_set_allowed_backends("x11,*");
+  // Pango reads the font configuration in a thread of its own, started when
+  // its font map is first asked for. Asked for now, that runs while GTK opens
+  // the display, instead of holding up the menu bar's first layout; GTK then
+  // takes the same map.
+  pango_cairo_font_map_get_default();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     if (display && *display) {
