@@ -19,6 +19,8 @@ if(WIN32)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  # Xlib itself, for the X server's loss and the frame's extents.
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
   # The icon's generator: one pixel function gives the Linux PNG and the
   # Windows .ico, both committed in ui/icon/. The test regenerates them and
@@ -40,7 +42,7 @@ else()
 
   add_executable(quorvile app/main.cpp ui/ui_gtk.cpp)
   target_include_directories(quorvile PRIVATE ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(quorvile PRIVATE quorvile_app PkgConfig::GTK3)
+  target_link_libraries(quorvile PRIVATE quorvile_app PkgConfig::GTK3 PkgConfig::X11)
 
   # cmake --install: the program, its desktop entry and its icon in the
   # freedesktop places under the prefix (/usr/local by default).

@@ -4,19 +4,26 @@
 //   on a Wayland session) because only X lets a program place its own window.
 // LIMITATIONS: one window, one canvas, one menu bar. The canvas buffer is a
 //   cairo RGB24 image (24-bit colour in 32-bit words); on X11 it is repainted
-//   straight onto the native window, elsewhere through a GDK frame. Alt+F4 is
-//   the window manager's key; without one, the program maps it to the close
-//   event itself.
-//   The window's outer size is taken as its client size (the frame is unknown
-//   before the window manager maps it); static gravity places the client area
-//   exactly, centred on the primary monitor.
+//   straight onto the native window, elsewhere (Wayland) GTK repaints it in
+//   its next frame. At a scale factor of N every canvas pixel is an NxN block,
+//   never smoothed. Alt+F4 is the window manager's key; without one, and while
+//   a menu holds the keyboard, the program maps it to the close event itself.
+//   The window is centred on the primary monitor with its client area as its
+//   outer size, and centred again by its frame once an X window manager
+//   reports the frame's extents; static gravity places the client area
+//   exactly. Wayland lets no program place its window: there the compositor
+//   does. Fullscreen and maximised states are undone at once.
 // CONFIGURATION: none read. Before gtk_init the layer sets GSETTINGS_BACKEND=
 //   memory (the colour dialog's custom colours live for the run only) and
 //   GDK_GL=disable (GDK would otherwise load an OpenGL driver the program never
-//   uses: under Xvfb, Mesa's software one).
+//   uses: under Xvfb, Mesa's software one). After it, GTK's recent-files list
+//   is switched off for this process, so the save dialog records nothing.
 // DEPENDENCIES: GTK 3.22 or later (gtk+-3.0) built with its X11 backend, with
 //   its GDK, GdkPixbuf and cairo (cairo-xlib).
+#include <X11/Xatom.h>
 #include <cairo-xlib.h>
+#include <fcntl.h>
+#include <ftw.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
@@ -36,6 +43,9 @@
 
 namespace {
 
+// GTK 3's gettext domain, bound by gtk_init.
+constexpr char kGtkTextDomain[] = "gtk30";
+
 // The icon: the committed ui/icon/quorvile.png, embedded by the build.
 constexpr unsigned char kIconPng[] = {
 #include "quorvile_icon_png.inc"
@@ -50,8 +60,10 @@ struct GtkPlatform {
   GtkWidget* canvas = nullptr;               // GtkDrawingArea
   cairo_surface_t* canvasPixels = nullptr;   // the canvas's own buffer
   cairo_surface_t* windowSurface = nullptr;  // X11 only: the native window, for repaints at once
+  int windowSurfaceScale = 0;                // the scale factor windowSurface was made for
   int canvasX = 0, canvasY = 0;              // in the client area, below the menu bar
   bool canvasExposed = false;                // painting before the first expose would be lost
+  bool frameCentred = false;                 // centred once by the frame's extents
   GtkWidget* menuBar = nullptr;
   bool menuBarAttached = false;
   int menuBarHeight = 0;
@@ -94,6 +106,15 @@ void OnDestroy(GtkWidget*, gpointer) {
   if (!platform.shuttingDown) Report({UiEventKind::kClose, 0});
 }
 
+// Reports the close event and closes an open menu with it.
+void ReportClose() {
+  if (platform.menuBar) gtk_menu_shell_deactivate(GTK_MENU_SHELL(platform.menuBar));
+  Report({UiEventKind::kClose, 0});
+}
+
+// On the window and on every drop-down and submenu: an open menu grabs the
+// keyboard, so Alt+F4 reaches the menu and neither the window nor the window
+// manager.
 gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
   switch (event->keyval) {
     case GDK_KEY_Tab:
@@ -102,7 +123,7 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
       return TRUE;  // nothing takes the focus, so nothing should move
     case GDK_KEY_F4:
       if ((event->state & gtk_accelerator_get_default_mod_mask()) == GDK_MOD1_MASK) {
-        Report({UiEventKind::kClose, 0});
+        ReportClose();
         return TRUE;
       }
       return FALSE;
@@ -111,50 +132,192 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
   }
 }
 
-gboolean OnCanvasDraw(GtkWidget*, cairo_t* cr, gpointer) {
-  cairo_set_source_surface(cr, platform.canvasPixels, 0, 0);
+// Paints the canvas buffer at (x, y) of cr's user space, each buffer pixel
+// one square of the target's scale factor: nearest-neighbour, since cairo's
+// default filter would blend neighbouring pixels at any scale but 1.
+void PaintPixels(cairo_t* cr, double x, double y) {
+  cairo_set_source_surface(cr, platform.canvasPixels, x, y);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
+}
+
+gboolean OnCanvasDraw(GtkWidget*, cairo_t* cr, gpointer) {
+  PaintPixels(cr, 0, 0);
   platform.canvasExposed = true;
   return TRUE;
 }
 
+// X11 only: a cairo surface on the top-level X window, in device pixels with
+// the window's scale factor as its device scale, so that it is drawn on in
+// the same logical units as GTK draws. Made again when the scale changes.
+cairo_surface_t* WindowSurface(GdkWindow* top) {
+  const int scale = gdk_window_get_scale_factor(top);
+  if (platform.windowSurface && platform.windowSurfaceScale == scale) {
+    cairo_xlib_surface_set_size(platform.windowSurface, gdk_window_get_width(top) * scale,
+                                gdk_window_get_height(top) * scale);
+    return platform.windowSurface;
+  }
+  ReleaseWindowSurface();
+  cairo_surface_t* surface = cairo_xlib_surface_create(
+      GDK_WINDOW_XDISPLAY(top), GDK_WINDOW_XID(top), GDK_VISUAL_XVISUAL(gdk_window_get_visual(top)),
+      gdk_window_get_width(top) * scale, gdk_window_get_height(top) * scale);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_set_device_scale(surface, scale, scale);
+  platform.windowSurface = surface;
+  platform.windowSurfaceScale = scale;
+  return surface;
+}
+
+// A widget's allocated rectangle in the coordinates of the top-level
+// GdkWindow, client-side decorations included, as GTK itself placed it.
+cairo_rectangle_int_t RectangleInWindow(GtkWidget* widget) {
+  cairo_rectangle_int_t rect = {0, 0, gtk_widget_get_allocated_width(widget),
+                                gtk_widget_get_allocated_height(widget)};
+  if (!gtk_widget_translate_coordinates(widget, platform.window, 0, 0, &rect.x, &rect.y)) {
+    rect.width = rect.height = 0;
+  }
+  return rect;
+}
+
 // Paints the canvas buffer onto the window now, not at the next frame,
-// clipped to the canvas's visible rectangle (the bar lies above it). On X11
-// the pixels go straight to the native window; a GDK frame would clear a new
-// pixmap, paint into it and copy that to the window, about three times the work.
+// clipped to the canvas's visible part (the bar lies above it, the client
+// area ends below it). On X11 the pixels go straight to the native window; a
+// GDK frame would clear a new pixmap, paint into it and copy that to the
+// window, about three times the work. Elsewhere the compositor shows nothing
+// before the next frame anyway, and GTK repaints the canvas in it.
 void RepaintCanvasNow() {
   GdkWindow* top = gtk_widget_get_window(platform.window);
-  if (!platform.canvasExposed || !top || !gdk_window_is_viewable(top)) {
+  if (!platform.canvasExposed || !top || !GDK_IS_X11_WINDOW(top) || !gdk_window_is_viewable(top)) {
     gtk_widget_queue_draw(platform.canvas);
     return;
   }
-  const int x = platform.canvasX, y = platform.canvasY + platform.menuBarHeight;
-  const cairo_rectangle_int_t canvasRect = {x, y,
-                                            cairo_image_surface_get_width(platform.canvasPixels),
-                                            cairo_image_surface_get_height(platform.canvasPixels)};
-  const cairo_rectangle_int_t windowRect = {0, 0, gdk_window_get_width(top),
-                                            gdk_window_get_height(top)};
+  cairo_surface_t* surface = WindowSurface(top);
+  if (!surface) {
+    gtk_widget_queue_draw(platform.canvas);
+    return;
+  }
+  const cairo_rectangle_int_t canvasRect = RectangleInWindow(platform.canvas);
+  const cairo_rectangle_int_t clientRect = RectangleInWindow(platform.layout);
   cairo_region_t* region = cairo_region_create_rectangle(&canvasRect);
-  cairo_region_intersect_rectangle(region, &windowRect);
+  cairo_region_intersect_rectangle(region, &clientRect);
   if (!cairo_region_is_empty(region)) {
-    if (platform.windowSurface) {
-      cairo_t* cr = cairo_create(platform.windowSurface);
-      gdk_cairo_region(cr, region);
-      cairo_clip(cr);
-      cairo_set_source_surface(cr, platform.canvasPixels, x, y);
-      cairo_paint(cr);
-      cairo_destroy(cr);
-      cairo_surface_flush(platform.windowSurface);
-    } else {
-      GdkDrawingContext* context = gdk_window_begin_draw_frame(top, region);
-      cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
-      cairo_set_source_surface(cr, platform.canvasPixels, x, y);
-      cairo_paint(cr);
-      gdk_window_end_draw_frame(top, context);
-    }
+    cairo_t* cr = cairo_create(surface);
+    gdk_cairo_region(cr, region);
+    cairo_clip(cr);
+    PaintPixels(cr, canvasRect.x, canvasRect.y);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
     gdk_display_flush(gdk_window_get_display(top));
   }
   cairo_region_destroy(region);
+}
+
+// Centres the window's outer frame on the primary monitor by integer
+// division, its client area inset by the frame's extents; a frame larger
+// than the monitor starts at its edge.
+void CentreWindow(GdkRectangle frame) {
+  GdkDisplay* display = gtk_widget_get_display(platform.window);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle screen;
+  gdk_monitor_get_geometry(monitor, &screen);
+  const int outerWidth = platform.clientWidth + frame.width;
+  const int outerHeight = platform.clientHeight + frame.height;
+  gtk_window_move(GTK_WINDOW(platform.window),
+                  screen.x + (screen.width - std::min(outerWidth, screen.width)) / 2 + frame.x,
+                  screen.y + (screen.height - std::min(outerHeight, screen.height)) / 2 + frame.y);
+}
+
+// X11: the frame's extents as the window manager reports them
+// (_NET_FRAME_EXTENTS: left, right, top, bottom), in logical pixels, as the
+// offset of the client area in the frame and the frame's extra size.
+bool FrameExtents(GdkWindow* top, GdkRectangle* frame) {
+  Display* display = GDK_WINDOW_XDISPLAY(top);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  gdk_x11_display_error_trap_push(gdk_window_get_display(top));
+  const int status = XGetWindowProperty(
+      display, GDK_WINDOW_XID(top),
+      gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(top), "_NET_FRAME_EXTENTS"), 0,
+      4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(top));
+  const bool found = status == Success && type == XA_CARDINAL && format == 32 && count == 4;
+  if (found) {
+    const long* extents = reinterpret_cast<const long*>(data);  // Xlib hands 32-bit items as longs
+    const int scale = gdk_window_get_scale_factor(top);
+    *frame = {static_cast<int>(extents[0] / scale), static_cast<int>(extents[2] / scale),
+              static_cast<int>((extents[0] + extents[1]) / scale),
+              static_cast<int>((extents[2] + extents[3]) / scale)};
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// The window manager tells the frame's extents on the window (asked for
+// before the window is mapped); the first time they are known, the frame is
+// centred. Later changes leave the window where the user may have moved it.
+gboolean OnPropertyNotify(GtkWidget*, GdkEventProperty* event, gpointer) {
+  if (platform.frameCentred || event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) {
+    return FALSE;
+  }
+  GdkRectangle frame;
+  if (FrameExtents(event->window, &frame)) {
+    platform.frameCentred = true;
+    CentreWindow(frame);
+  }
+  return FALSE;
+}
+
+// Asks an EWMH window manager for the frame's extents before the window is
+// mapped (_NET_REQUEST_FRAME_EXTENTS); the answer comes as a property change.
+void RequestFrameExtents(GdkWindow* top) {
+  GdkScreen* screen = gdk_window_get_screen(top);
+  if (!gdk_x11_screen_supports_net_wm_hint(
+          screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"))) {
+    return;
+  }
+  Display* display = GDK_WINDOW_XDISPLAY(top);
+  XEvent request = {};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = GDK_WINDOW_XID(top);
+  request.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(
+      gdk_window_get_display(top), "_NET_REQUEST_FRAME_EXTENTS");
+  request.xclient.format = 32;
+  XSendEvent(display, GDK_WINDOW_XID(gdk_screen_get_root_window(screen)), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &request);
+}
+
+// Window managers that build the caption's buttons from the window type alone
+// and ignore the Motif functions: there the window is typed as a toolbar, the
+// one type they give a caption with a close box only. Others keep the normal
+// type (a toolbar would leave the taskbar and the window switcher there).
+constexpr const char* kTypeOnlyWindowManagers[] = {"Openbox"};
+
+GdkWindowTypeHint WindowTypeFor(GdkScreen* screen) {
+  if (!GDK_IS_X11_SCREEN(screen)) return GDK_WINDOW_TYPE_HINT_NORMAL;
+  const char* manager = gdk_x11_screen_get_window_manager_name(screen);
+  for (const char* name : kTypeOnlyWindowManagers) {
+    if (std::strcmp(manager, name) == 0) return GDK_WINDOW_TYPE_HINT_TOOLBAR;
+  }
+  return GDK_WINDOW_TYPE_HINT_NORMAL;
+}
+
+// The window's size is fixed: a fullscreen or maximised state, asked for by
+// whatever means the window manager offers, is undone at once.
+gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer) {
+  if (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) {
+    gtk_window_unfullscreen(GTK_WINDOW(window));
+  }
+  if (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) {
+    gtk_window_unmaximize(GTK_WINDOW(window));
+  }
+  return FALSE;
 }
 
 // The bytes are known to be PNG: a loader made for that type decodes them
@@ -249,12 +412,95 @@ GtkWindow* DialogParent() {
   return platform.window ? GTK_WINDOW(platform.window) : nullptr;
 }
 
+// Standard input, output or error closed at start: each is opened on
+// /dev/null, or the X connection and GLib's descriptors would take their
+// numbers and a stray write to stderr would land in the X stream.
+void OpenMissingStandardFiles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR | O_CLOEXEC);  // the lowest free number: fd
+    if (opened > fd) {
+      dup2(opened, fd);
+      close(opened);
+    } else if (opened == fd) {
+      fcntl(fd, F_SETFD, 0);  // inherited like the descriptor it stands for
+    }
+  }
+}
+
+// A private temporary directory standing in for the user's directories
+// that do not exist, or "" when none is needed. Removed at shutdown.
+std::string standInDirectory;
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  remove(path);
+  return 0;
+}
+
+void RemoveStandInDirectory() {
+  if (standInDirectory.empty()) return;
+  nftw(standInDirectory.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  standInDirectory.clear();
+}
+
+// GTK's save dialog creates the user's data and config directories when they
+// are missing (with HOME itself), and complains on stderr when it cannot.
+// Before GLib first reads them: each of the user's data, config and cache
+// directories that does not exist is, for this process, a subdirectory of a
+// private temporary directory. Nothing of the user's is hidden by that, as
+// the directory is not there.
+void StandInForMissingUserDirectories() {
+  struct Directory {
+    const char* variable;  // as GLib reads it
+    const char* underHome;
+  };
+  constexpr Directory kDirectories[] = {{"XDG_DATA_HOME", ".local/share"},
+                                        {"XDG_CONFIG_HOME", ".config"},
+                                        {"XDG_CACHE_HOME", ".cache"}};
+  for (const Directory& directory : kDirectories) {
+    const char* set = g_getenv(directory.variable);
+    const std::string path = set && g_path_is_absolute(set)
+                                 ? std::string(set)
+                                 : std::string(g_get_home_dir()) + "/" + directory.underHome;
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) continue;
+    if (standInDirectory.empty()) {
+      char* made = g_dir_make_tmp("quorvile-XXXXXX", nullptr);
+      if (!made) return;  // then GTK does as it does
+      standInDirectory = made;
+      g_free(made);
+    }
+    g_setenv(directory.variable, (standInDirectory + "/" + directory.underHome).c_str(), TRUE);
+  }
+}
+
+// The X server went away: nothing can be shown or saved any more, and the
+// program ends as on every other path, with exit code 0 (GDK's own handler
+// exits with 1). Xlib must not return from here.
+int OnDisplayLost(Display*) {
+  RemoveStandInDirectory();
+  _exit(0);
+}
+
+// After gtk_init: the save dialog keeps no recent-files list (switched off for
+// this process only; the user's settings are not touched). Switched off, GTK
+// would still write the list, emptied, from the default handler of the
+// recent manager's "changed" signal, wiping other programs' entries: without
+// that handler the list is never written. The loss of the X server ends the
+// program with 0.
+void ConfigureToolkit() {
+  g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+  static_cast<GtkRecentManagerClass*>(g_type_class_ref(GTK_TYPE_RECENT_MANAGER))->changed = nullptr;
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(OnDisplayLost);
+}
+
 }  // namespace
 
 // ---- Start-up and shutdown ------------------------------------------------
 
 bool UiInit() {
   if (platform.initialised) return true;
+  OpenMissingStandardFiles();
+  StandInForMissingUserDirectories();
   g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
   g_setenv("GDK_GL", "disable", TRUE);
   gdk_set_allowed_backends("x11,*");
@@ -272,6 +518,7 @@ bool UiInit() {
     }
     return false;
   }
+  ConfigureToolkit();
   platform.initialised = true;
   return true;
 }
@@ -301,28 +548,27 @@ bool UiOpenWindow(const char* title, int clientWidth, int clientHeight) {
   gtk_widget_set_size_request(platform.layout, clientWidth, clientHeight);
   gtk_container_add(GTK_CONTAINER(window), platform.layout);
 
-  // Centred on the primary monitor by integer division; a window larger than
-  // the monitor starts at its edge.
-  GdkDisplay* display = gtk_widget_get_display(window);
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (monitor) {
-    GdkRectangle screen;
-    gdk_monitor_get_geometry(monitor, &screen);
-    gtk_window_move(w, screen.x + (screen.width - std::min(clientWidth, screen.width)) / 2,
-                    screen.y + (screen.height - std::min(clientHeight, screen.height)) / 2);
-  }
+  // The frame is unknown until the window manager reports it: first the
+  // client area is centred as if it were the whole window.
+  CentreWindow({0, 0, 0, 0});
 
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(OnDestroy), nullptr);
   g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(OnWindowState), nullptr);
 
   // The window manager is asked for a frame that moves and closes only.
+  gtk_window_set_type_hint(w, WindowTypeFor(gtk_widget_get_screen(window)));
+  gtk_widget_add_events(window, GDK_PROPERTY_CHANGE_MASK);
   gtk_widget_realize(window);
   GdkWindow* gdkWindow = gtk_widget_get_window(window);
   gdk_window_set_functions(gdkWindow, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
   gdk_window_set_decorations(
       gdkWindow, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+  if (GDK_IS_X11_WINDOW(gdkWindow)) {
+    g_signal_connect(window, "property-notify-event", G_CALLBACK(OnPropertyNotify), nullptr);
+    RequestFrameExtents(gdkWindow);
+  }
   SetArrowCursor(window);
 
   gtk_widget_show_all(window);
@@ -346,13 +592,6 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
               static_cast<size_t>(cairo_image_surface_get_stride(pixels)) * height);
   cairo_surface_mark_dirty(pixels);
   platform.canvasPixels = pixels;
-  GdkWindow* top = gtk_widget_get_window(platform.window);
-  if (GDK_IS_X11_WINDOW(top)) {
-    platform.windowSurface =
-        cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(top), GDK_WINDOW_XID(top),
-                                  GDK_VISUAL_XVISUAL(gdk_window_get_visual(top)),
-                                  gdk_window_get_width(top), gdk_window_get_height(top));
-  }
   platform.canvasX = x;
   platform.canvasY = y;
 
@@ -378,6 +617,7 @@ void UiShutDown() {
   platform.canvasPixels = nullptr;
   platform.events.clear();
   platform.menus.clear();
+  RemoveStandInDirectory();
 }
 
 // ---- Menu bar -------------------------------------------------------------
@@ -394,6 +634,7 @@ void UiAppendTitle(const char* text) {
   platform.menus.resize(1);  // titles go on the bar itself
   GtkWidget* title = gtk_menu_item_new_with_label(text);
   GtkWidget* dropDown = gtk_menu_new();
+  g_signal_connect(dropDown, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), dropDown);
   Append(title);
   platform.menus.push_back(dropDown);
@@ -416,6 +657,7 @@ void UiBeginSubmenu(const char* text) {
   if (platform.menus.size() < 2) return;
   GtkWidget* entry = gtk_menu_item_new_with_label(text);
   GtkWidget* submenu = gtk_menu_new();
+  g_signal_connect(submenu, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), submenu);
   Append(entry);
   platform.menus.push_back(submenu);
@@ -483,9 +725,10 @@ int ChooseColour() {
 std::string UiSaveFileDialog(const char* title, const std::string& suggestion, const char* pattern,
                              int filterIndex) {
   if (!platform.initialised) return "";
-  GtkWidget* dialog =
-      gtk_file_chooser_dialog_new(title, DialogParent(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                  GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  // The buttons' labels in GTK's own translation, as in its other dialogs.
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      title, DialogParent(), GTK_FILE_CHOOSER_ACTION_SAVE, g_dgettext(kGtkTextDomain, "_Cancel"),
+      GTK_RESPONSE_CANCEL, g_dgettext(kGtkTextDomain, "_Save"), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
