@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# End-to-end tests of the desktop program in a private X server: Xvfb with no
-# window manager, the program driven from the keyboard with xdotool, and what
-# it shows checked with xwininfo, xprop and screenshots compared pixel for
-# pixel with the pictures quorvile-render draws.
+# End-to-end tests of the desktop program in private display servers, the
+# program driven from the keyboard with xdotool, and what it shows checked
+# with xwininfo, xprop and screenshots compared pixel for pixel with the
+# pictures quorvile-render draws.
+#
+# One table of configurations runs the canvas checks: Xvfb with no window
+# manager, openbox as the window manager, GDK_SCALE=2 (each picture pixel a
+# 2x2 block of the screen), and Wayland (weston nested in Xvfb, the program
+# with no DISPLAY, its keys typed into weston's window and its screenshots
+# taken of weston's output there). Each configuration starts its own servers
+# (Xvfb with -displayfd, weston on a private socket) and ends them by pid.
+# The other cases run on plain Xvfb.
 #
 #   tests/e2e/run.sh BUILD_DIR [PATTERN]
 # BUILD_DIR holds quorvile and quorvile-render; PATTERN (a grep -E pattern)
-# picks cases by name, the canvas case always runs first.
+# picks cases by name; each configuration's canvas case always runs.
 #
-# Needs xvfb, xdotool, x11-utils, imagemagick, libx11-dev, cmake and a C++
-# compiler.
+# Needs xvfb, xdotool, x11-utils, imagemagick, openbox, weston, locales
+# (localedef), gettext-base, libx11-dev, libgtk-3-dev, cmake and a C++
+# compiler. Cases that need a user other than root run the program as nobody.
 # Every wait polls an observable state with a time limit. The last line reads
 # "e2e: N passed, M failed"; the exit status is 1 when any case failed.
 set -uo pipefail
@@ -23,20 +32,27 @@ for f in "$program" "$render"; do
 done
 
 work=$(mktemp -d /tmp/quorvile-e2e.XXXXXX)
+chmod 755 "$work"  # nobody runs the program's copy in $work/pub
 xvfb_pid=""
+wm_pid=""
+weston_pid=""
 program_pid=""
 cleanup() {
-  stop_program
-  stop_x
+  stop_config
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-c++ -std=c++20 -O2 -Wall -Wextra "$here/wm_close.cpp" -lX11 -o "$work/wm_close" ||
-  { echo "e2e: cannot build wm_close"; exit 2; }
+c++ -std=c++20 -O2 -Wall -Wextra "$here/wm_request.cpp" -lX11 -o "$work/wm_request" &&
+  c++ -std=c++20 -O2 -Wall -Wextra "$here/shot_diff.cpp" -o "$work/shot_diff" &&
+  c++ -std=c++20 -O2 -Wall -Wextra -fPIC -shared "$here/dialog_probe.cpp" \
+    $(pkg-config --cflags --libs gtk+-3.0) -o "$work/dialog_probe.so" ||
+  { echo "e2e: cannot build the test helpers"; exit 2; }
+mkdir -p "$work/pub" && chmod 1777 "$work/pub" && cp "$program" "$work/pub/quorvile" &&
+  chmod 755 "$work/pub/quorvile" || { echo "e2e: cannot copy the program"; exit 2; }
 
-readonly kWidth=640 kHeight=480 kStride=1920   # the canvas, 3 bytes a pixel
-readonly kTimeout=10                           # seconds for any one state to show
+readonly kWidth=640 kHeight=480   # the canvas
+readonly kTimeout=10              # seconds for any one state to show
 
 # ---- Waiting ----------------------------------------------------------------
 
@@ -49,7 +65,7 @@ wait_for() {
   done
 }
 
-# ---- The X server -----------------------------------------------------------
+# ---- Servers ----------------------------------------------------------------
 
 # Starts Xvfb with one screen of the given size on a free display.
 start_x() {
@@ -62,10 +78,84 @@ start_x() {
 }
 
 stop_x() {
-  [ -n "$xvfb_pid" ] || return 0
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
+  stop_pid "$xvfb_pid"
   xvfb_pid=""
+}
+
+stop_pid() {
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
+# ---- Configurations ---------------------------------------------------------
+
+# Name, screen, scale factor; what each starts besides Xvfb is in start_config.
+readonly configs=(
+  "xvfb 1279x1023 1"
+  "openbox 1279x1023 1"
+  "scale2 2560x1600 2"
+  "weston 1024x768 1"
+)
+
+config=xvfb       # the configuration running
+scale=1           # screen pixels a picture pixel takes, each way
+screen_w=1279 screen_h=1023
+program_env=()    # how the program reaches its display
+wayland=""        # set when the program runs on weston
+weston_window=""  # weston's X window, which takes the keys
+
+# Starts the servers of a configuration and sets the variables above.
+start_config() {  # name, screen, scale
+  stop_config
+  config=$1 scale=$3
+  screen_w=${2%x*} screen_h=${2#*x}
+  start_x "$2x24" || return 1
+  program_env=(DISPLAY="$DISPLAY")
+  case $config in
+    openbox)
+      mkdir -p "$work/wm-home"
+      HOME="$work/wm-home" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+      wm_pid=$!
+      wait_for wm_manages || { echo "openbox did not start"; return 1; }
+      ;;
+    scale2) program_env+=(GDK_SCALE=2) ;;
+    weston) start_weston || return 1 ;;
+  esac
+}
+wm_manages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# weston's X11 backend shows its one output in an X window as large as the
+# screen; no panel and no animations, so that its frames depend on the
+# program alone.
+start_weston() {
+  local runtime=$work/wayland
+  mkdir -p "$runtime" && chmod 700 "$runtime"
+  printf '%s\n' '[core]' 'idle-time=0' '[shell]' 'panel-position=none' \
+    'background-color=0xff204060' 'locking=false' 'animation=none' 'close-animation=none' \
+    'startup-animation=none' 'focus-animation=none' >"$work/weston.ini"
+  XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --width="$screen_w" \
+    --height="$screen_h" --socket=quorvile-e2e --config="$work/weston.ini" \
+    --log="$work/weston.log" >/dev/null 2>&1 &
+  weston_pid=$!
+  wait_for test -S "$runtime/quorvile-e2e" && wait_for find_weston_window ||
+    { echo "weston did not start"; return 1; }
+  program_env=(WAYLAND_DISPLAY=quorvile-e2e XDG_RUNTIME_DIR="$runtime")
+  wayland=1
+  # weston draws the pointer into its output: away in a corner.
+  timeout 5 xdotool mousemove "$((screen_w - 1))" "$((screen_h - 1))"
+}
+find_weston_window() {  # named by its class only
+  weston_window=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n 1)
+  [ -n "$weston_window" ] && xwininfo -id "$weston_window" | grep -q IsViewable
+}
+
+stop_config() {
+  stop_program
+  stop_pid "$weston_pid"
+  stop_pid "$wm_pid"
+  weston_pid="" wm_pid="" wayland=""
+  stop_x
 }
 
 # ---- The program ------------------------------------------------------------
@@ -73,32 +163,60 @@ stop_x() {
 # Starts quorvile in directory $1 with a private, empty environment (no session
 # bus, no accessibility bridge), waits for its window and focuses it once.
 # Sets main (the window id) and main_x, main_y (its position on the screen).
+# On Wayland no window can be seen: weston's gets the focus, and the canvas
+# checks find the client area on the screen.
+# Set before a call, for that one start: launch_env (assignments replacing
+# the private HOME and XDG directories), launch_as (a command to run the
+# program under, such as setpriv), launch_closed (fds 0 to 2 closed).
+launch_env=()
+launch_as=()
+launch_closed=""
 start_program() {
   stop_program
   local dir=$1 env=$work/env
-  rm -rf "$env" "$work/rc"
+  rm -rf "$env" "$work/rc" "$work/pid" "$work/stdout" "$work/stderr"
   mkdir -p "$env/home" "$env/config" "$env/data" "$env/cache" "$env/state" "$env/runtime"
   chmod 700 "$env/runtime"
-  rm -f "$work/pid"
+  local settings=(PATH="$PATH" LANG=C.UTF-8 NO_AT_BRIDGE=1)
+  if [ ${#launch_env[@]} -eq 0 ]; then
+    settings+=(HOME="$env/home" XDG_CONFIG_HOME="$env/config" XDG_DATA_HOME="$env/data"
+      XDG_CACHE_HOME="$env/cache" XDG_STATE_HOME="$env/state" XDG_RUNTIME_DIR="$env/runtime")
+  fi
+  settings+=("${launch_env[@]}" "${program_env[@]}")
+  local command=("${launch_as[@]}" env -i "${settings[@]}" "$work/pub/quorvile")
+  local closed=$launch_closed
+  launch_env=() launch_as=() launch_closed=""
+  : >"$work/stdout" && : >"$work/stderr"
   (
     cd "$dir" || exit
-    env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$env/home" LANG=C.UTF-8 NO_AT_BRIDGE=1 \
-      XDG_CONFIG_HOME="$env/config" XDG_DATA_HOME="$env/data" XDG_CACHE_HOME="$env/cache" \
-      XDG_STATE_HOME="$env/state" XDG_RUNTIME_DIR="$env/runtime" \
-      "$program" >"$work/stdout" 2>"$work/stderr" &
+    if [ -n "$closed" ]; then
+      (exec 0<&- 1>&- 2>&- && exec "${command[@]}") &
+    else
+      "${command[@]}" >"$work/stdout" 2>"$work/stderr" &
+    fi
     echo $! >"$work/pid"
     wait $!
     echo $? >"$work/rc"
   ) &
   wait_for test -s "$work/pid" || return 1
   program_pid=$(cat "$work/pid")
+  if [ -n "$wayland" ]; then
+    main=""
+    timeout 5 xdotool windowfocus --sync "$weston_window" || { echo "cannot focus weston"; return 1; }
+    return 0
+  fi
   wait_for find_main || { echo "the window did not appear"; return 1; }
   read -r main_x main_y < <(window_geometry "$main" | cut -d' ' -f1,2)
+  # A window manager's frame moves the window once, to centre the frame.
+  if [ -n "$wm_pid" ]; then
+    wait_for frame_centred || { echo "frame not centred: $frame"; return 1; }
+  fi
   timeout 5 xdotool windowfocus --sync "$main" || { echo "cannot focus the window"; return 1; }
 }
 
 # Windows are looked for by the program's pid as well as by title: a window of
-# the program before may outlive its process for a moment.
+# the program before may outlive its process for a moment. (setpriv and env
+# exec the program, so the pid is the program's.)
 find_main() {
   main=$(program_windows '^quorvile$' | head -n 1)
   [ -n "$main" ]
@@ -167,24 +285,53 @@ expected() {
   "$render" "$@" "$work/$name.bmp" && convert "$work/$name.bmp" -depth 8 "rgb:$work/$name.rgb"
 }
 
-# The main window's 640x480 client area from a screenshot of the root window.
+# A screenshot of the whole screen as raw RGB.
 grab() {
-  import -window root -crop "${kWidth}x${kHeight}+${main_x}+${main_y}" -depth 8 "rgb:$1"
+  import -window root -depth 8 "rgb:$1"
 }
 
 # The menu bar covers the top rows of the client area, the canvas sits below
-# it, so the visible canvas rows are rows bar..479 of the screen and rows
-# 0..479-bar of the picture. bar is found once, in the canvas case.
+# it, so the visible canvas rows are rows bar..479 of the client area and rows
+# 0..479-bar of the picture, each picture pixel a scale x scale block. bar is
+# found by each configuration's canvas case, in logical pixels.
 bar=""
-rows_match() {  # screenshot, picture, bar height
-  cmp -s -i "$(($3 * kStride)):0" -n "$(((kHeight - $3) * kStride))" "$1" "$2"
+diff_count=""  # differing pixels of the visible canvas in the last comparison
+canvas_diff() {  # screenshot, picture
+  diff_count=$("$work/shot_diff" canvas "$1" "$screen_w" "$screen_h" "$2" "$scale" \
+    "$main_x" "$main_y" "$bar")
 }
 canvas_is() {
-  grab "$work/shot.rgb" && rows_match "$work/shot.rgb" "$work/$1.rgb" "$bar"
+  grab "$work/shot.rgb" && canvas_diff "$work/shot.rgb" "$work/$1.rgb" && [ "$diff_count" = 0 ]
 }
 expect_canvas() {
-  wait_for canvas_is "$1" || { echo "the canvas does not show $1"; return 1; }
+  wait_for canvas_is "$1" ||
+    { echo "the canvas does not show $1: ${diff_count:-?} pixels differ"; return 1; }
 }
+# Screen pixels of the visible canvas, and the differing ones outside it
+# between two screenshots.
+canvas_pixels() { echo $((kWidth * (kHeight - bar) * scale * scale)); }
+outside_diff() {  # screenshot, screenshot
+  "$work/shot_diff" outside "$1" "$2" "$screen_w" "$screen_h" "$main_x" \
+    "$((main_y + bar * scale))" "$((kWidth * scale))" "$(((kHeight - bar) * scale))"
+}
+
+# Where the canvas shows path 1: on X the window's position is known and the
+# one bar height that matches is found; on Wayland the client area's place
+# and the bar height are found together.
+locate_canvas() {
+  grab "$work/shot.rgb" || return 1
+  if [ -n "$wayland" ]; then
+    read -r main_x main_y bar < <("$work/shot_diff" find "$work/shot.rgb" "$screen_w" \
+      "$screen_h" "$work/path1.rgb" "$scale")
+    [ -n "$bar" ]
+  else
+    bar=$("$work/shot_diff" bar "$work/shot.rgb" "$screen_w" "$screen_h" "$work/path1.rgb" \
+      "$scale" "$main_x" "$main_y")
+  fi
+}
+
+# A line of figures for the case's ok line.
+note() { echo "$*" >>"$work/note"; }
 
 # ---- Keyboard routes through the "file" menu ---------------------------------
 # F10 opens "file" with nothing selected; Down skips the separators:
@@ -207,11 +354,123 @@ type_colour() {
   keys shift+Tab shift+Tab shift+Tab space Tab && type_text "$1" && keys Return alt+s
 }
 
-# ---- Cases ------------------------------------------------------------------
+# Opens and closes the menu: once its popup has shown, the command before has
+# run to its end, repaint included. X only.
+settle() {
+  keys F10 && wait_for has_other '.' || { echo "F10 opened no menu"; return 1; }
+  local popup
+  popup=$(other_windows '.' | head -n 1)
+  keys Escape && wait_gone "$popup"
+}
+
+needs_bar() { [ -n "$bar" ] || { echo "needs the canvas case's bar height"; return 1; }; }
+
+# ---- The canvas checks, run in every configuration ---------------------------
+
+# The visible canvas rows are path 1 exactly; on X, Tab and Shift+Tab change
+# nothing.
+canvas_case() {
+  bar=""
+  start_program "$work" || return 1
+  expected path1 1 || return 1
+  wait_for locate_canvas || { echo "path 1 is not on the canvas at any menu bar height"; return 1; }
+  canvas_diff "$work/shot.rgb" "$work/path1.rgb" || return 1
+  note "path 1: $diff_count of $(canvas_pixels) pixels differ, bar $bar"
+  if [ -z "$wayland" ]; then
+    grab "$work/before.rgb" || return 1
+    keys Tab shift+Tab Tab && settle || return 1
+    wait_for screen_is_before || { echo "Tab or Shift+Tab changed the screen"; return 1; }
+  fi
+  menu_quit && expect_clean_exit
+}
+screen_is_before() { grab "$work/after.rgb" && cmp -s "$work/before.rgb" "$work/after.rgb"; }
+
+# Each path command repaints the whole canvas in place: its visible rows are
+# the new picture exactly, and nothing outside them changed (the bar, the
+# frame, GTK's decorations and shadow on Wayland, the screen around).
+paths_case() {
+  needs_bar || return 1
+  start_program "$work" || return 1
+  expected path1 1 && expected path7 7 && expected path3 3 || return 1
+  if [ -n "$wayland" ]; then
+    wait_for locate_canvas || { echo "path 1 is not on the canvas"; return 1; }
+  fi
+  expect_canvas path1 && cp "$work/shot.rgb" "$work/before.rgb" || return 1
+  local n outside
+  for n in 7 3; do
+    menu_path $n && expect_canvas path$n || return 1
+    outside=$(outside_diff "$work/before.rgb" "$work/shot.rgb") || return 1
+    note "path $n: $diff_count of $(canvas_pixels) pixels differ, $outside outside the canvas"
+    [ "$outside" = 0 ] || { echo "path $n: $outside pixels changed outside the canvas"; return 1; }
+  done
+  menu_quit && expect_clean_exit
+}
+
+# ---- openbox: the caption, refused states, the frame --------------------------
+
+# The window manager offers close only (and what a fixed-size window keeps:
+# moving, shading, desktops, stacking); fullscreen, maximise and minimise
+# requests are refused; the frame, not the client area, is centred.
+wm_case() {
+  start_program "$work" || return 1  # waits for the frame to be centred
+  note "frame $frame"
+  local actions
+  actions=$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)
+  grep -q _NET_WM_ACTION_CLOSE <<<"$actions" ||
+    { echo "close not allowed: $actions"; return 1; }
+  ! grep -Eq '_NET_WM_ACTION_(MINIMIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT|FULLSCREEN|RESIZE)' \
+    <<<"$actions" || { echo "more than close: $actions"; return 1; }
+  local geometry
+  geometry=$(window_geometry "$main")
+  for request in fullscreen maximize minimize; do
+    "$work/wm_request" "$main" "$request" || return 1
+  done
+  # The window manager takes requests in order: once the allowed "above" shows,
+  # the three before it have been dealt with.
+  "$work/wm_request" "$main" above && wait_for state_has _NET_WM_STATE_ABOVE ||
+    { echo "the window manager did not take the requests"; return 1; }
+  local state
+  state=$(xprop -id "$main" _NET_WM_STATE WM_STATE)
+  ! grep -Eq 'FULLSCREEN|MAXIMIZED|HIDDEN|Iconic' <<<"$state" || { echo "state: $state"; return 1; }
+  [ "$(window_geometry "$main")" = "$geometry" ] ||
+    { echo "moved or resized: $(window_geometry "$main"), was $geometry"; return 1; }
+  "$work/wm_request" "$main" close && expect_clean_exit
+}
+state_has() { xprop -id "$main" _NET_WM_STATE | grep -q "$1"; }
+# The frame's extents (left, right, top, bottom) around the client area at
+# main_x, main_y; the frame at x = (screen width - frame width) / 2, and so y.
+frame=""
+frame_centred() {
+  local l r t b x y
+  read -r l r t b < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+  [ -n "$b" ] || return 1
+  read -r x y _ < <(window_geometry "$main")
+  local w=$((kWidth + l + r)) h=$((kHeight + t + b))
+  frame="${w}x$h at $((x - l)),$((y - t)) (extents $l $r $t $b)"
+  [ $((x - l)) = $(((screen_w - w) / 2)) ] && [ $((y - t)) = $(((screen_h - h) / 2)) ] &&
+    main_x=$x main_y=$y
+}
+
+# ---- GDK_SCALE=2: the window's size ------------------------------------------
+
+# The window and its bar follow GTK's scale: 1280x960 screen pixels, centred
+# (the bar's height in screen pixels is checked by the canvas checks).
+scaled_window_case() {
+  start_program "$work" || return 1
+  local geometry
+  geometry=$(window_geometry "$main")
+  local expected_geometry="$(((screen_w - 2 * kWidth) / 2)) $(((screen_h - 2 * kHeight) / 2)) 1280 960"
+  [ "$geometry" = "$expected_geometry" ] ||
+    { echo "at $geometry, expected $expected_geometry"; return 1; }
+  menu_quit && expect_clean_exit
+}
+
+# ---- Cases on plain Xvfb ------------------------------------------------------
 
 # Title, size, position by the centring rule, and the hints the window gives.
 window_case() {  # screen, expected x, expected y
   start_x "$1x24" || return 1
+  program_env=(DISPLAY="$DISPLAY")
   start_program "$work" || return 1
   local geometry
   geometry=$(window_geometry "$main")
@@ -226,48 +485,7 @@ window_case() {  # screen, expected x, expected y
   grep -q '^_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x24, 0x1a' <<<"$props" ||
     { echo "decoration hints: $(grep ^_MOTIF <<<"$props")"; return 1; }
   grep -q '^_NET_WM_ICON(CARDINAL) = .*Icon (32 x 32)' <<<"$props" || { echo "no 32x32 icon"; return 1; }
-  "$work/wm_close" "$main" && expect_clean_exit
-}
-
-# The visible canvas rows are path 1 exactly; Tab and Shift+Tab change nothing.
-canvas_case() {
-  start_program "$work" || return 1
-  expected path1 1 || return 1
-  wait_for canvas_shows_path1 || { echo "path 1 is not on the canvas at any menu bar height"; return 1; }
-  grab "$work/before.rgb" || return 1
-  keys Tab shift+Tab Tab && settle || return 1
-  wait_for window_is_before || { echo "Tab or Shift+Tab changed the window"; return 1; }
-  menu_quit && expect_clean_exit
-}
-window_is_before() { grab "$work/after.rgb" && cmp -s "$work/before.rgb" "$work/after.rgb"; }
-# Exactly one bar height in 1..60 makes the rows match.
-canvas_shows_path1() {
-  grab "$work/shot.rgb" || return 1
-  local found=()
-  for ((h = 1; h <= 60; h++)); do
-    rows_match "$work/shot.rgb" "$work/path1.rgb" $h && found+=($h)
-  done
-  [ ${#found[@]} -eq 1 ] && bar=${found[0]}
-}
-
-# Opens and closes the menu: once its popup has shown, the command before has
-# run to its end, repaint included.
-settle() {
-  keys F10 && wait_for has_other '.' || { echo "F10 opened no menu"; return 1; }
-  local popup
-  popup=$(other_windows '.' | head -n 1)
-  keys Escape && wait_gone "$popup"
-}
-
-needs_bar() { [ -n "$bar" ] || { echo "needs the canvas case's bar height"; return 1; }; }
-
-paths_case() {
-  needs_bar || return 1
-  start_program "$work" || return 1
-  expected path7 7 && expected path3 3 || return 1
-  menu_path 7 && expect_canvas path7 || return 1
-  menu_path 3 && expect_canvas path3 || return 1
-  menu_quit && expect_clean_exit
+  "$work/wm_request" "$main" close && expect_clean_exit
 }
 
 # Cancel changes nothing; a typed background and the preselected black as the
@@ -310,6 +528,85 @@ save_case() {
   menu_quit && expect_clean_exit
 }
 
+# The save keeps nothing of the run in HOME: no recent-files entry, no
+# directory made, nothing on stderr. Run as nobody (root could write a
+# read-only HOME), with only HOME set, as GLib then derives every user
+# directory from it, and a private TMPDIR to see that nothing stays there.
+#   read-only  HOME exists, mode 555, empty
+#   missing    HOME does not exist, in a directory anyone may write to (so
+#              that nothing would stop GTK from making it)
+#   lived-in   HOME with .config/gtk-3.0, .cache and .local/share, and a
+#              recent-files list of another program's
+readonly home_kinds=(read-only missing lived-in)
+home_case() {
+  local base=$work/pub/home-$1 home=$work/pub/home-$1/home tmp=$work/pub/tmp-$1
+  local dir=$work/pub/save-$1
+  rm -rf "$base" "$tmp" "$dir" && mkdir -p "$base" "$tmp" "$dir" &&
+    chmod 777 "$base" "$tmp" "$dir" || return 1
+  local recent=$home/.local/share/recently-used.xbel
+  case $1 in
+    read-only) mkdir "$home" && chmod 555 "$home" ;;
+    missing) ;;
+    lived-in)
+      mkdir -p "$home/.config/gtk-3.0" "$home/.cache" "$home/.local/share" &&
+        printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+          '<xbel version="1.0" xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks">' \
+          '  <bookmark href="file:///srv/earlier.txt" added="2026-01-01T00:00:00Z"' \
+          '   modified="2026-01-01T00:00:00Z" visited="2026-01-01T00:00:00Z"/>' \
+          '</xbel>' >"$recent" && chmod -R a+rwX "$home"
+      ;;
+  esac || return 1
+  local before
+  before=$(home_listing "$base")
+  expected path1 1 || return 1
+  launch_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  launch_env=(HOME="$home" TMPDIR="$tmp")
+  start_program "$dir" || return 1
+  menu_save && wait_dialog '^Please choose file to save$' || return 1
+  keys ctrl+a && type_text picture && keys Return && wait_gone "$dialog" || return 1
+  wait_for cmp -s "$dir/picture.bmp" "$work/path1.bmp" || { echo "picture.bmp is not path 1"; return 1; }
+  menu_quit && expect_clean_exit || return 1
+  local after
+  after=$(home_listing "$base")
+  [ "$after" = "$before" ] || { echo "HOME changed:"; diff <(echo "$before") <(echo "$after"); return 1; }
+  [ -z "$(ls -A "$tmp")" ] || { echo "left in TMPDIR: $(ls -A "$tmp")"; return 1; }
+  if [ "$1" = lived-in ]; then
+    note "recently-used.xbel untouched: $(md5sum <"$recent" | cut -c1-12), $(stat -c '%s bytes, modified %y' "$recent")"
+  fi
+}
+# Every entry under $1 with its size, mode, time and, for files, contents' sum.
+home_listing() {
+  find "$1" -printf '%P %y %s %m %T@\n' | sort
+  find "$1" -type f -exec md5sum {} + | sort
+}
+
+# The save dialog's buttons carry GTK's own translations, as read by the
+# dialog probe (a GTK module) from the buttons themselves; the expected ones
+# come from GTK's message catalogue through gettext(1). The locale is
+# compiled into $work/locale.
+readonly dialog_locales=(he_IL ar_EG)
+locale_case() {
+  local locale=$1.UTF-8 probe=$work/probe.txt
+  mkdir -p "$work/locale" && rm -f "$probe"
+  [ -d "$work/locale/$locale" ] || localedef -i "$1" -f UTF-8 "$work/locale/$locale" ||
+    { echo "cannot compile $locale"; return 1; }
+  local cancel save
+  cancel=$(LOCPATH=$work/locale LC_ALL=$locale gettext -d gtk30 _Cancel)
+  save=$(LOCPATH=$work/locale LC_ALL=$locale gettext -d gtk30 _Save)
+  [ "$cancel" != _Cancel ] && [ "$save" != _Save ] || { echo "GTK has no $1 translation"; return 1; }
+  launch_env=(HOME="$work/env/home" LANG="$locale" LOCPATH="$work/locale"
+    GTK_MODULES="$work/dialog_probe.so" QUORVILE_DIALOG_PROBE="$probe")
+  start_program "$work" || return 1
+  menu_save && wait_dialog '^Please choose file to save$' || return 1
+  wait_for grep -q '^Please choose file to save|' "$probe" || { echo "the probe saw no save dialog"; return 1; }
+  local line
+  line=$(grep '^Please choose file to save|' "$probe")
+  [ "$line" = "Please choose file to save|$cancel|$save" ] ||
+    { echo "buttons: $line; expected $cancel and $save"; return 1; }
+  note "buttons $cancel $save"
+  keys Escape && wait_gone "$dialog" && menu_quit && expect_clean_exit
+}
+
 # A write that fails (no file can be made in /proc, not even by root) shows
 # the error box, titled "quorvile"; OK closes it and the program goes on.
 error_case() {
@@ -324,15 +621,45 @@ error_case() {
   menu_quit && expect_clean_exit
 }
 
-# The close request, Alt+F4 and "quit" all end the program cleanly.
+# The close request, Alt+F4 (with the menu closed, and while the "file" menu
+# or the "Paths" submenu holds the keyboard) and "quit" all end the program
+# cleanly. Under a window manager Alt+F4 with the menu closed is its key.
 close_case() {
   start_program "$work" || return 1
   case $1 in
-    request) "$work/wm_close" "$main" ;;
+    request) "$work/wm_request" "$main" close ;;
     alt+F4) keys alt+F4 ;;
+    alt+F4-in-file) keys F10 Down && wait_for has_other '.' && keys alt+F4 ;;
+    alt+F4-in-Paths) keys F10 Down Down Down Down Right && wait_for popups 2 && keys alt+F4 ;;
     quit) menu_quit ;;
   esac || return 1
   expect_clean_exit
+}
+popups() { [ "$(other_windows '.' | wc -l)" -ge "$1" ]; }
+
+# Started with standard input, output and error closed, the program has them
+# on /dev/null, and the X connection on a descriptor above them.
+closed_fds_case() {
+  launch_closed=1
+  start_program "$work" || return 1
+  local fd target
+  for fd in 0 1 2; do
+    target=$(readlink "/proc/$program_pid/fd/$fd")
+    [ "$target" = /dev/null ] || { echo "fd $fd is ${target:-closed}"; return 1; }
+  done
+  menu_quit && expect_clean_exit
+}
+
+# The X server goes away under the program: it ends with exit code 0.
+display_lost_case() {
+  start_x 800x600x24 || return 1
+  program_env=(DISPLAY="$DISPLAY")
+  start_program "$work" || return 1
+  stop_x
+  wait_for test -s "$work/rc" || { echo "the program did not end"; return 1; }
+  [ "$(cat "$work/rc")" = 0 ] || { echo "exit code $(cat "$work/rc")"; return 1; }
+  [ ! -s "$work/stderr" ] || { echo "stderr not empty:"; cat "$work/stderr"; return 1; }
+  program_pid=""
 }
 
 # Without a display the program says so in one line and exits with 0.
@@ -368,7 +695,8 @@ only=${2:-}
 run_case() {
   local name=$1
   shift
-  [ -z "$only" ] || [[ $name == canvas* ]] || grep -Eq "$only" <<<"$name" || return 0
+  [ -z "$only" ] || [[ $name == *"canvas shows path 1" ]] || grep -Eq "$only" <<<"$name" || return 0
+  rm -f "$work/note"
   # In this shell, not a subshell: the cases set the display and window ids.
   if "$@" >"$work/case.log" 2>&1; then
     passed=$((passed + 1))
@@ -377,8 +705,49 @@ run_case() {
     failed=$((failed + 1))
     echo "FAIL  $name: $(cat "$work/case.log")"
   fi
+  [ ! -s "$work/note" ] || sed 's/^/        /' "$work/note"
   stop_program
 }
+
+# The cases that need no configuration of their own, on plain Xvfb.
+plain_cases() {
+  run_case "colour cancel and accept" colour_case
+  run_case "save as name.bmp" save_case
+  for kind in "${home_kinds[@]}"; do
+    run_case "save with a $kind HOME keeps nothing" home_case "$kind"
+  done
+  for locale in "${dialog_locales[@]}"; do
+    run_case "save dialog buttons in $locale" locale_case "$locale"
+  done
+  run_case "error box on a failed save" error_case
+  for how in request alt+F4 alt+F4-in-file alt+F4-in-Paths quit; do
+    run_case "close by $how" close_case "$how"
+  done
+  run_case "standard descriptors closed at start" closed_fds_case
+}
+
+# The configuration table: the canvas checks in each, then its own cases.
+for row in "${configs[@]}"; do
+  read -r name screen factor <<<"$row"
+  if ! start_config "$name" "$screen" "$factor" >"$work/case.log" 2>&1; then
+    failed=$((failed + 1))
+    echo "FAIL  [$name] servers: $(cat "$work/case.log")"
+    continue
+  fi
+  run_case "[$name] canvas shows path 1" canvas_case
+  run_case "[$name] Paths then 7 and 3 repaint in place" paths_case
+  case $name in
+    xvfb) plain_cases ;;
+    openbox)
+      run_case "[$name] close only, states refused, frame centred" wm_case
+      for how in alt+F4 alt+F4-in-file; do
+        run_case "[$name] close by $how" close_case "$how"
+      done
+      ;;
+    scale2) run_case "[$name] window 1280x960, centred" scaled_window_case ;;
+  esac
+  stop_config
+done
 
 # Screen size, then where the centring rule puts the 640x480 window.
 window_cases=(
@@ -390,17 +759,9 @@ for row in "${window_cases[@]}"; do
   read -r screen x y <<<"$row"
   run_case "window on $screen at $x,$y" window_case "$screen" "$x" "$y"
 done
-
-start_x 1279x1023x24 || { echo "e2e: no X server"; exit 1; }
-run_case "canvas shows path 1" canvas_case
-run_case "Paths then 7 and 3" paths_case
-run_case "colour cancel and accept" colour_case
-run_case "save as name.bmp" save_case
-run_case "error box on a failed save" error_case
-for how in request alt+F4 quit; do
-  run_case "close by $how" close_case "$how"
-done
 stop_x
+
+run_case "X server gone: exit code 0" display_lost_case
 run_case "no display" no_display_case
 run_case "install" install_case
 

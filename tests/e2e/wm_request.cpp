@@ -7,6 +7,7 @@
 //   wm_request WINDOW_ID fullscreen  _NET_WM_STATE add _NET_WM_STATE_FULLSCREEN
 //   wm_request WINDOW_ID maximize    _NET_WM_STATE add both _MAXIMIZED_ atoms
 //   wm_request WINDOW_ID minimize    WM_CHANGE_STATE IconicState (ICCCM)
+//   wm_request WINDOW_ID above       _NET_WM_STATE add _NET_WM_STATE_ABOVE
 // The state requests go to the root window for the window manager. Exit
 // status 0 when sent, 1 when the display or window is bad, 2 for bad usage.
 #include <X11/Xlib.h>
@@ -36,7 +37,7 @@ bool SendToRoot(Display* display, Window window, const char* type, const long (&
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: wm_request WINDOW_ID close|fullscreen|maximize|minimize\n");
+    std::fprintf(stderr, "usage: wm_request WINDOW_ID close|fullscreen|maximize|minimize|above\n");
     return 2;
   }
   const Window window = std::strtoul(argv[1], nullptr, 0);
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     sent = SendToRoot(display, window, "_NET_WM_STATE",
                       {kNetWmStateAdd, atom("_NET_WM_STATE_MAXIMIZED_VERT"),
                        atom("_NET_WM_STATE_MAXIMIZED_HORZ"), kSourcePager, 0});
+  } else if (std::strcmp(what, "above") == 0) {
+    sent = SendToRoot(display, window, "_NET_WM_STATE",
+                      {kNetWmStateAdd, atom("_NET_WM_STATE_ABOVE"), 0, kSourcePager, 0});
   } else if (std::strcmp(what, "minimize") == 0) {
     sent = SendToRoot(display, window, "WM_CHANGE_STATE", {IconicState, 0, 0, 0, 0});
   } else {
