@@ -43,10 +43,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+read -ra gtk_flags < <(pkg-config --cflags --libs gtk+-3.0)
 c++ -std=c++20 -O2 -Wall -Wextra "$here/wm_request.cpp" -lX11 -o "$work/wm_request" &&
   c++ -std=c++20 -O2 -Wall -Wextra "$here/shot_diff.cpp" -o "$work/shot_diff" &&
-  c++ -std=c++20 -O2 -Wall -Wextra -fPIC -shared "$here/dialog_probe.cpp" \
-    $(pkg-config --cflags --libs gtk+-3.0) -o "$work/dialog_probe.so" ||
+  c++ -std=c++20 -O2 -Wall -Wextra -fPIC -shared "$here/dialog_probe.cpp" "${gtk_flags[@]}" \
+    -o "$work/dialog_probe.so" ||
   { echo "e2e: cannot build the test helpers"; exit 2; }
 mkdir -p "$work/pub" && chmod 1777 "$work/pub" && cp "$program" "$work/pub/quorvile" &&
   chmod 755 "$work/pub/quorvile" || { echo "e2e: cannot copy the program"; exit 2; }
@@ -127,7 +128,8 @@ wm_manages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'windo
 
 # weston's X11 backend shows its one output in an X window as large as the
 # screen; no panel and no animations, so that its frames depend on the
-# program alone.
+# program alone, and a background unlike any picture, so that the canvas
+# cannot be found in the wrong place (black around it would match black rows).
 start_weston() {
   local runtime=$work/wayland
   mkdir -p "$runtime" && chmod 700 "$runtime"
