@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -481,16 +483,29 @@ int OnDisplayLost(Display*) {
   _exit(0);
 }
 
+// SIGTERM, SIGINT or SIGHUP while a stand-in directory exists: it is removed
+// before the program ends, as a signal's default action would end it, at once
+// (with exit code 0, as every exit). Run from the main loop, never inside a
+// write.
+gboolean OnEndingSignal(gpointer) {
+  RemoveStandInDirectory();
+  _exit(0);
+}
+
 // After gtk_init: the save dialog keeps no recent-files list (switched off for
 // this process only; the user's settings are not touched). Switched off, GTK
 // would still write the list, emptied, from the default handler of the
 // recent manager's "changed" signal, wiping other programs' entries: without
 // that handler the list is never written. The loss of the X server ends the
-// program with 0.
+// program with 0, and so does an ending signal when there is a stand-in
+// directory to remove.
 void ConfigureToolkit() {
   g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
   static_cast<GtkRecentManagerClass*>(g_type_class_ref(GTK_TYPE_RECENT_MANAGER))->changed = nullptr;
   if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(OnDisplayLost);
+  if (!standInDirectory.empty()) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, OnEndingSignal, nullptr);
+  }
 }
 
 }  // namespace

@@ -576,6 +576,22 @@ home_case() {
     note "recently-used.xbel untouched: $(md5sum <"$recent" | cut -c1-12), $(stat -c '%s bytes, modified %y' "$recent")"
   fi
 }
+# With HOME missing, the program ended by SIGTERM still leaves nothing in
+# TMPDIR, and exits with 0.
+home_term_case() {
+  local base=$work/pub/home-term tmp=$work/pub/tmp-term
+  rm -rf "$base" "$tmp" && mkdir -p "$base" "$tmp" && chmod 777 "$base" "$tmp" || return 1
+  launch_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  launch_env=(HOME="$base/home" TMPDIR="$tmp")
+  start_program "$work/pub" || return 1
+  [ -n "$(ls -A "$tmp")" ] || { echo "no stand-in directory to see removed"; return 1; }
+  kill -TERM "$program_pid" && wait_for test -s "$work/rc" || { echo "the program did not end"; return 1; }
+  [ "$(cat "$work/rc")" = 0 ] || { echo "exit code $(cat "$work/rc")"; return 1; }
+  program_pid=""
+  [ -z "$(ls -A "$tmp")" ] || { echo "left in TMPDIR: $(ls -A "$tmp")"; return 1; }
+  [ ! -e "$base/home" ] || { echo "HOME was made"; return 1; }
+}
+
 # Every entry under $1 with its size, mode, time and, for files, contents' sum.
 home_listing() {
   find "$1" -printf '%P %y %s %m %T@\n' | sort
@@ -718,6 +734,7 @@ plain_cases() {
   for kind in "${home_kinds[@]}"; do
     run_case "save with a $kind HOME keeps nothing" home_case "$kind"
   done
+  run_case "missing HOME, ended by SIGTERM, leaves nothing" home_term_case
   for locale in "${dialog_locales[@]}"; do
     run_case "save dialog buttons in $locale" locale_case "$locale"
   done
