@@ -38,6 +38,7 @@ cleanup() {
 trap cleanup EXIT
 
 gtk=$(pkg-config --cflags --libs gtk+-3.0)
+gtk_x11=$(pkg-config --cflags --libs gtk+-3.0 x11)  # the GTK layer calls Xlib itself
 flags=(-std=c++20 -O3 -DNDEBUG -Wall -Wextra -ffp-contract=off)
 # shellcheck disable=SC2086
 {
@@ -45,7 +46,7 @@ flags=(-std=c++20 -O3 -DNDEBUG -Wall -Wextra -ffp-contract=off)
   c++ "${flags[@]}" "$root/bench/minimal_gtk.cpp" $gtk -o "$work/minimal_gtk"
   c++ "${flags[@]}" -DMINIMAL_KEEP_GL "$root/bench/minimal_gtk.cpp" $gtk -o "$work/minimal_gtk_gl"
   c++ "${flags[@]}" -I"$root" -I"$build/generated" "$root/bench/desktop_repaint.cpp" \
-    "$root/ui/ui_gtk.cpp" "$build/libquorvile_app.a" "$build/libquorvile_core.a" $gtk \
+    "$root/ui/ui_gtk.cpp" "$build/libquorvile_app.a" "$build/libquorvile_core.a" $gtk_x11 \
     -o "$work/desktop_repaint"
 }
 
