@@ -101,12 +101,19 @@ std::string DirectoryOf(const std::string& path) {
 // so that a full name close to MAX_PATH still has room for it.
 std::string UniqueName(const std::string& directory, size_t length) {
   static uint64_t counter = 0;
-  uint64_t bits = (uint64_t{GetCurrentProcessId()} << 40) ^ (GetTickCount64() << 12) ^
-                  (++counter * 0x9E3779B97F4A7C15u);
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  // splitmix64 over the process, the moment and the count, so that processes
+  // started together still try different names.
+  uint64_t bits = (uint64_t{GetCurrentProcessId()} << 32 ^ ++counter) +
+                  static_cast<uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15u;
+  bits = (bits ^ bits >> 30) * 0xBF58476D1CE4E5B9u;
+  bits = (bits ^ bits >> 27) * 0x94D049BB133111EBu;
+  bits ^= bits >> 31;
   std::string name = "~";
   while (name.size() < std::clamp<size_t>(length, 5, 16)) {
     name += "0123456789abcdef"[bits & 15];
-    bits = bits >> 4 | bits << 60;
+    bits >>= 4;
   }
   return directory + name;
 }
