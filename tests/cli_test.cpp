@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -331,7 +332,7 @@ class RenderCliInterruptTest : public RenderCliTest,
                                public testing::WithParamInterface<InterruptCase> {};
 
 // Saves over an existing file, each killed at a random moment from its start
-// to a little after an uninterrupted save would end. Every time exactly one
+// to a while after an uninterrupted save would end. Every time exactly one
 // complete file must be there, old or new. A signal that can be caught leaves
 // nothing else; SIGKILL can hit the instant in which the new file has a
 // temporary name before the rename, so those names are counted.
@@ -341,18 +342,24 @@ TEST_P(RenderCliInterruptTest, LeavesOneCompleteFileOldOrNew) {
   const std::string err = dir_ + ".err";
   const std::string old = Expected(5, 0x0000FF, 0x00FFFF);
   const std::string fresh = Expected(5, 0x000000, 0xFFFFFF);
-  Write(name, old);
+  // How long an uninterrupted save takes here, the slowest of three.
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
+  std::chrono::microseconds save{0};
   int status = 0;
-  waitpid(StartRender(dir_, err), &status, 0);
-  const auto save = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(err);
+  for (int i = 0; i < 3; ++i) {
+    Write(name, old);
+    const Clock::time_point start = Clock::now();
+    waitpid(StartRender(dir_, err), &status, 0);
+    save =
+        std::max(save, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(err);
+  }
 
   const unsigned seed = std::random_device()();
   std::mt19937 random(seed);
-  std::uniform_int_distribution<long> delay(0, save.count() * 6 / 5);
+  std::uniform_int_distribution<long> delay(0, save.count() * 3 / 2);
   int olds = 0, news = 0, torn = 0, ended = 0, leftovers = 0;
+  std::string leftover;  // the first name left, for the report
   for (int run = 0; run < c.runs; ++run) {
     if (Read(name) != old) Write(name, old);
     const pid_t pid = StartRender(dir_, err);
@@ -367,13 +374,14 @@ TEST_P(RenderCliInterruptTest, LeavesOneCompleteFileOldOrNew) {
     for (const std::string& entry : Entries()) {
       if (entry == "x.bmp") continue;
       ++leftovers;
+      if (leftover.empty()) leftover = " (" + entry + ")";
       std::remove((dir_ + "/" + entry).c_str());
     }
   }
   std::remove(err.c_str());
   std::cout << c.name << ": " << c.runs << " saves (seed " << seed << ", " << save.count()
             << " us each): " << olds << " old, " << news << " new, " << torn << " torn; " << ended
-            << " ended by the signal; " << leftovers << " temporary names left\n";
+            << " ended by the signal; " << leftovers << " temporary names left" << leftover << "\n";
   RecordProperty("temporary_names_left", leftovers);
   EXPECT_EQ(torn, 0);
   if (c.signal == SIGKILL) {
