@@ -215,17 +215,25 @@ struct HolderCase {
   DWORD access, share;  // the other program's
 };
 
-class HeldWrittenTest : public ReplaceFileTest, public testing::WithParamInterface<HolderCase> {};
+class HeldTest : public ReplaceFileTest, public testing::WithParamInterface<HolderCase> {
+ protected:
+  // Saves over a.bmp (holding "old") while the other program holds it open.
+  bool ReplaceWhileHeld(std::string& reason) const {
+    Write(Path("a.bmp"), "old");
+    HANDLE held = CreateFileA(Path("a.bmp").c_str(), GetParam().access, GetParam().share, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE);
+    const bool written = Replace(Path("a.bmp"), &reason);
+    CloseHandle(held);
+    return written;
+  }
+};
 
-TEST_P(HeldWrittenTest, IsWrittenAndTheHolderSeesIt) {
-  Write(Path("a.bmp"), "old");
-  HANDLE held = CreateFileA(Path("a.bmp").c_str(), GetParam().access, GetParam().share, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+using HeldWrittenTest = HeldTest;
+
+TEST_P(HeldWrittenTest, IsWritten) {
   std::string reason;
-  const bool written = Replace(Path("a.bmp"), &reason);
-  CloseHandle(held);
-  EXPECT_TRUE(written) << reason;
+  EXPECT_TRUE(ReplaceWhileHeld(reason)) << reason;
   EXPECT_TRUE(Read(Path("a.bmp")) == data_);
   EXPECT_EQ(Entries(), Names{"a.bmp"});
 }
@@ -239,17 +247,11 @@ INSTANTIATE_TEST_SUITE_P(Holders, HeldWrittenTest,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class HeldRefusedTest : public ReplaceFileTest, public testing::WithParamInterface<HolderCase> {};
+using HeldRefusedTest = HeldTest;
 
 TEST_P(HeldRefusedTest, IsKept) {
-  Write(Path("a.bmp"), "old");
-  HANDLE held = CreateFileA(Path("a.bmp").c_str(), GetParam().access, GetParam().share, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::string reason;
-  const bool written = Replace(Path("a.bmp"), &reason);
-  CloseHandle(held);
-  EXPECT_FALSE(written);
+  EXPECT_FALSE(ReplaceWhileHeld(reason));
   EXPECT_EQ(reason, SystemText(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(Read(Path("a.bmp")), "old");
   EXPECT_EQ(Entries(), Names{"a.bmp"});
