@@ -216,6 +216,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, InPlaceFailureTest,
                                          InPlaceCase{"LongerThanTheLimit", 200000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// No bytes at all make an empty file, whether renamed into place or written
+// in place (a second hard link).
+TEST_F(ReplaceFileTest, NoBytesMakeAnEmptyFile) {
+  Write(Path("one.bmp"), "old");
+  Write(Path("two.bmp"), "old");
+  ASSERT_EQ(link(Path("two.bmp").c_str(), Path("link.bmp").c_str()), 0);
+  for (const char* name : {"new.bmp", "one.bmp", "two.bmp"}) {
+    std::string reason;
+    EXPECT_TRUE(UiReplaceFile(Path(name), {}, &reason)) << name << ": " << reason;
+    EXPECT_EQ(Read(Path(name)), "") << name;
+  }
+  EXPECT_EQ(Read(Path("link.bmp")), "");
+  EXPECT_EQ(Entries(dir_), (std::set<std::string>{"link.bmp", "new.bmp", "one.bmp", "two.bmp"}));
+}
+
 TEST_F(ReplaceFileTest, InPlaceRefusesAFileTooLargeToKeep) {
   const std::string name = Path("huge.bmp");
   Write(name, "");

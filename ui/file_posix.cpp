@@ -460,7 +460,9 @@ int WriteInPlace(int fd, bool readable, const struct stat& st, std::span<const U
   if (int err = ReadAll(fd, kKeepLimit, old)) return err;
   const off_t size = static_cast<off_t>(TotalSize(parts));
   // Reserving the space first makes a full disk fail before any byte changes.
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+  // Where the file system cannot, the writes below still fail cleanly.
+  if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS && errno != EINVAL) {
     return errno;
   }
   off_t written = 0;
