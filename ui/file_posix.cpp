@@ -4,7 +4,7 @@
 // write: the kernel checks the caller's permissions and applies its own rules
 // for symbolic links, and the file keeps its owner, group, mode, extended
 // attributes and hard links. On top of that the old file is never lost and no
-// temporary name is left behind. The name is opened through the kernel first,
+// temporary file is left behind. The name is opened through the kernel first,
 // as that plain write would open it; then
 //   - a new name gets an unnamed file (O_TMPFILE) in its directory, which takes
 //     the name only once it is complete and on the disk;
@@ -20,8 +20,10 @@
 //
 // Limits: a file written in place must be readable and at most 64 MiB, and a
 // SIGKILL while writing in place leaves it partly written, as it would a plain
-// overwrite. Set-user-ID and set-group-ID bits are cleared: a picture is never
-// a program. File systems without O_TMPFILE get a named temporary file, and
+// overwrite. A SIGKILL in the instant between naming the unnamed file and the
+// rename leaves the complete new file under its temporary name (".quorvile-"
+// and eight letters or digits) beside the old one. Set-user-ID and set-group-ID bits are cleared: a
+// picture is never a program. File systems without O_TMPFILE get a named temporary file, and
 // without /proc the file is written in place when it is reached through a
 // symbolic link. Dependencies: POSIX and Linux (O_TMPFILE, /proc/self/fd,
 // fallocate, renameat2, extended attributes, inode flags).
@@ -459,8 +461,8 @@ int WriteInPlace(int fd, bool readable, const struct stat& st, std::span<const U
   std::string old;
   if (int err = ReadAll(fd, kKeepLimit, old)) return err;
   const off_t size = static_cast<off_t>(TotalSize(parts));
-  // Reserving the space first makes a full disk fail before any byte changes.
-  // Where the file system cannot, the writes below still fail cleanly.
+  // Reserving the space first makes a full disk fail before any byte changes;
+  // where the file system cannot reserve, a failed write is undone instead.
   if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
       errno != ENOSYS && errno != EINVAL) {
     return errno;
