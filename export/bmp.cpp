@@ -1,5 +1,5 @@
 // BMP encoding and writing. Portable: the file itself is replaced through the
-// platform layer's atomic file replacement.
+// platform layer's safe file replacement.
 #include "export/bmp.h"
 
 #include <cstring>

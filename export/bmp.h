@@ -20,8 +20,8 @@ void EncodeBmpHeader(BmpHeader& out);
 // Encodes the picture into out: the two headers, then the bottom row first.
 void EncodeBmp(const Picture& picture, BmpFile& out);
 
-// Writes the picture as a BMP file under name, replacing any file of that name
-// only once the new one is complete on disk. Returns 1 when written, 0 when
-// not; an empty name fails without touching the disk. On failure, reason (if
-// given) receives the system's explanation.
+// Writes the picture as a BMP file under name, as a plain overwrite would but
+// never losing the file of that name (UiReplaceFile). Returns 1 when written,
+// 0 when not; an empty name fails without touching the disk. On failure,
+// reason (if given) receives the system's explanation.
 int WritePicture(const Picture& picture, const std::string& name, std::string* reason = nullptr);

@@ -1,13 +1,25 @@
-// quorvile-render as a process: exit codes, messages, and the bytes it writes.
+// quorvile-render as a process: exit codes, messages, the bytes it writes,
+// and what is left when a save is interrupted or meets a file-size limit.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 
 #include "export/bmp.h"
@@ -34,17 +46,40 @@ class RenderCliTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  // Runs the renderer in the test directory with the given argument words.
-  Outcome Render(const std::string& args) const {
-    const std::string command = "cd " + dir_ + " && " QUORVILE_RENDER " " + args + " >" + dir_ +
-                                "/.out 2>" + dir_ + "/.err";
-    const int status = std::system(command.c_str());
-    Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(dir_ + "/.out"),
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  // Every entry of the test directory, dot files (temporary files) included.
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir_.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.insert(name);
+      }
+      closedir(d);
+    }
+    return names;
+  }
+
+  // Runs `prefix quorvile-render args` in the test directory, its output
+  // going where tail says (a redirection or a pipe); stderr and the exit
+  // code come back through files.
+  Outcome Run(const std::string& args, const std::string& tail,
+              const std::string& prefix = "") const {
+    const std::string command = "cd " + dir_ + " && { " + prefix + QUORVILE_RENDER " " + args +
+                                " 2>.err; echo $? >.rc; } " + tail;
+    std::system(command.c_str());
+    const std::string rc = Read(dir_ + "/.rc");
+    Outcome run{rc.empty() ? -1 : std::atoi(rc.c_str()), Read(dir_ + "/.out"),
                 Read(dir_ + "/.err")};
-    std::remove((dir_ + "/.out").c_str());
-    std::remove((dir_ + "/.err").c_str());
+    for (const char* file : {"/.out", "/.err", "/.rc"}) std::remove((dir_ + file).c_str());
     return run;
   }
+
+  // Runs the renderer in the test directory with the given argument words.
+  Outcome Render(const std::string& args) const { return Run(args, ">.out"); }
 
   static std::string Expected(PathId id, Colour background, Colour drawing) {
     auto picture = std::make_unique<Picture>();
@@ -60,7 +95,7 @@ class RenderCliTest : public testing::Test {
 struct GoodCase {
   const char* name;
   const char* args;
-  const char* file;
+  const char* file;  // nullptr: the standard output
   PathId path;
   Colour background, drawing;
 };
@@ -72,22 +107,32 @@ TEST_P(RenderCliGoodTest, WritesThePictureAsTheDesktopProgramSavesIt) {
   const Outcome run = Render(c.args);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(Read(dir_ + "/" + c.file), Expected(c.path, c.background, c.drawing));
+  const std::string expected = Expected(c.path, c.background, c.drawing);
+  if (c.file) {
+    EXPECT_EQ(Read(dir_ + "/" + c.file), expected);
+    EXPECT_EQ(run.out, "");
+  } else {
+    EXPECT_EQ(run.out.size(), expected.size());
+    EXPECT_TRUE(run.out == expected);
+    EXPECT_EQ(Entries(), std::set<std::string>{});
+  }
 }
 
 // Colours are web order RRGGBB; a Colour is 0x00BBGGRR.
 INSTANTIATE_TEST_SUITE_P(
     Arguments, RenderCliGoodTest,
-    testing::Values(GoodCase{"Defaults", "7 seven.bmp", "seven.bmp", 7, 0x000000, 0xFFFFFF},
-                    GoodCase{"NoExtensionForced", "2 picture", "picture", 2, 0x000000, 0xFFFFFF},
-                    GoodCase{"SeparateValues", "--background 102030 --drawing 0a0B0c 3 c.bmp",
-                             "c.bmp", 3, 0x302010, 0x0C0B0A},
-                    GoodCase{"EqualsAndHash", "--background=#FF0000 --drawing=#00ff00 9 d.bmp",
-                             "d.bmp", 9, 0x0000FF, 0x00FF00},
-                    GoodCase{"OptionsAfterArguments", "8 e.bmp --drawing 0000FF", "e.bmp", 8,
-                             0x000000, 0xFF0000},
-                    GoodCase{"DashDashEndsOptions", "-- 1 --f.bmp", "--f.bmp", 1, 0x000000,
-                             0xFFFFFF}),
+    testing::Values(
+        GoodCase{"Defaults", "7 seven.bmp", "seven.bmp", 7, 0x000000, 0xFFFFFF},
+        GoodCase{"NoExtensionForced", "2 picture", "picture", 2, 0x000000, 0xFFFFFF},
+        GoodCase{"SeparateValues", "--background 102030 --drawing 0a0B0c 3 c.bmp", "c.bmp", 3,
+                 0x302010, 0x0C0B0A},
+        GoodCase{"EqualsAndHash", "--background=#FF0000 --drawing=#00ff00 9 d.bmp", "d.bmp", 9,
+                 0x0000FF, 0x00FF00},
+        GoodCase{"OptionsAfterArguments", "8 e.bmp --drawing 0000FF", "e.bmp", 8, 0x000000,
+                 0xFF0000},
+        GoodCase{"DashDashEndsOptions", "-- 1 --f.bmp", "--f.bmp", 1, 0x000000, 0xFFFFFF},
+        GoodCase{"DashIsTheStandardOutput", "9 -", nullptr, 9, 0x000000, 0xFFFFFF},
+        GoodCase{"DashAfterDashDash", "--drawing 00FF00 -- 4 -", nullptr, 4, 0x000000, 0x00FF00}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCase {
@@ -123,7 +168,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ColourMissing", "1 x.bmp --drawing", "option '--drawing' needs a colour"},
         BadCase{"FileMissing", "4", "missing FILE"},
         BadCase{"NothingGiven", "", "missing PATH and FILE"},
-        BadCase{"ExtraArgument", "1 x.bmp y.bmp", "unexpected argument 'y.bmp'"}),
+        BadCase{"ExtraArgument", "1 x.bmp y.bmp", "unexpected argument 'y.bmp'"},
+        BadCase{"HelpWithAValue", "--help=x", "option '--help' takes no value"},
+        BadCase{"ShortHelpWithAValue", "-h=", "option '-h' takes no value"},
+        BadCase{"VersionWithAValue", "--version=2", "option '--version' takes no value"},
+        // printf makes the control characters; they come back as escapes.
+        BadCase{"NewlineInPath", "\"$(printf '1\\n2')\" x.bmp",
+                "bad PATH '1\\n2' (expected 1 to 9)"},
+        BadCase{"EscapeInOption", "\"$(printf -- '--\\033[2J')\" 1 x.bmp",
+                "unknown option '--\\x1b[2J'"},
+        BadCase{"TabAndDeleteInColour", "--drawing \"$(printf 'ab\\t\\177')\" 1 x.bmp",
+                "bad colour 'ab\\t\\x7f' for --drawing (expected RRGGBB)"},
+        BadCase{"CarriageReturnInExtraArgument", "1 x.bmp \"$(printf 'y\\r')\"",
+                "unexpected argument 'y\\r'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RenderCliTest, HelpPrintsTheUsage) {
@@ -135,11 +192,216 @@ TEST_F(RenderCliTest, HelpPrintsTheUsage) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST_F(RenderCliTest, VersionPrintsTheProjectsVersion) {
+  const Outcome run = Render("--version");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "quorvile-render " QUORVILE_VERSION "\n");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST_F(RenderCliTest, FailedWriteGivesTheSystemsReason) {
   const Outcome run = Render("5 missing/x.bmp");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "quorvile-render: Error writing file! missing/x.bmp: No such file or directory\n");
 }
+
+// Writes that fail: exit code 1 and the reason as the only line on stderr.
+struct WriteFailureCase {
+  const char* name;
+  const char* args;
+  const char* tail;  // where the standard output goes
+  const char* err;
+};
+
+class RenderCliWriteFailureTest : public RenderCliTest,
+                                  public testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(RenderCliWriteFailureTest, ExitsWithOneAndTheReason) {
+  ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0644), 0);
+  const Outcome run = Run(GetParam().args, GetParam().tail);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, std::string("quorvile-render: ") + GetParam().err + "\n");
+  EXPECT_EQ(Entries(), std::set<std::string>{"pipe"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, RenderCliWriteFailureTest,
+    testing::Values(
+        WriteFailureCase{"PictureToAFullDevice", "9 -", ">/dev/full",
+                         "Error writing file! -: No space left on device"},
+        WriteFailureCase{"PictureToAPipeNobodyReads", "9 -", "| true",
+                         "Error writing file! -: Broken pipe"},
+        WriteFailureCase{"HelpToAFullDevice", "--help", ">/dev/full",
+                         "cannot write to the standard output: No space left on device"},
+        WriteFailureCase{"VersionToAFullDevice", "--version", ">/dev/full",
+                         "cannot write to the standard output: No space left on device"},
+        WriteFailureCase{"NameIsAPipe", "9 pipe", ">.out",
+                         "Error writing file! pipe: not a regular file"},
+        WriteFailureCase{"StandardOutputByNameIsAPipe", "9 /dev/stdout", "| cat >/dev/null",
+                         "Error writing file! /dev/stdout: not a regular file"},
+        WriteFailureCase{"ControlCharactersInTheName", "9 \"$(printf 'a\\nb\\033')/x.bmp\"",
+                         ">.out",
+                         "Error writing file! a\\nb\\x1b/x.bmp: No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file its owner made read-only is refused, as a plain overwrite refuses
+// it; root may write it, so the renderer runs as nobody when the test is root.
+TEST_F(RenderCliTest, ReadOnlyFileIsRefused) {
+  const std::string name = dir_ + "/x.bmp";
+  Write(name, "old");
+  ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+  std::string prefix;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+    prefix = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  }
+  const Outcome run = Run("9 x.bmp", ">.out", prefix);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "quorvile-render: Error writing file! x.bmp: Permission denied\n");
+  EXPECT_EQ(Read(name), "old");
+  EXPECT_EQ(Entries(), std::set<std::string>{"x.bmp"});
+}
+
+// ---- Saves that meet a file-size limit or a signal -------------------------
+
+// Starts the renderer writing path 5 over x.bmp in dir; its stderr goes to
+// err, and before it runs, setUp (in the child) may change its limits.
+pid_t StartRender(const std::string& dir, const std::string& err, void (*setUp)() = nullptr) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(dir.c_str()) != 0 || errFd < 0 || dup2(errFd, 2) < 0) _exit(120);
+    if (setUp) setUp();
+    execl(QUORVILE_RENDER, QUORVILE_RENDER, "5", "x.bmp", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  return pid;
+}
+
+// A file-size limit below the picture's size with SIGXFSZ at its default
+// action, as a shell's `ulimit -f` leaves it.
+void LimitFileSize() {
+  const rlimit limit{100000, 100000};
+  signal(SIGXFSZ, SIG_DFL);
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+struct LimitCase {
+  const char* name;
+  bool exists;      // x.bmp is there before
+  bool secondLink;  // ... with a second name, so it is written in place
+};
+
+class RenderCliLimitTest : public RenderCliTest, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(RenderCliLimitTest, FailsWithFileTooLargeAndLeavesTheOldFile) {
+  const std::string name = dir_ + "/x.bmp";
+  if (GetParam().exists) Write(name, "old");
+  if (GetParam().secondLink) {
+    ASSERT_EQ(link(name.c_str(), (dir_ + "/y.bmp").c_str()), 0);
+  }
+  const std::set<std::string> before = Entries();
+  const std::string err = dir_ + ".err";  // beside the directory, not in it
+  int status = 0;
+  waitpid(StartRender(dir_, err, LimitFileSize), &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Read(err), "quorvile-render: Error writing file! x.bmp: File too large\n");
+  std::remove(err.c_str());
+  EXPECT_EQ(Entries(), before);
+  if (GetParam().exists) {
+    EXPECT_EQ(Read(name), "old");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, RenderCliLimitTest,
+                         testing::Values(LimitCase{"NewFile", false, false},
+                                         LimitCase{"ExistingFile", true, false},
+                                         LimitCase{"ExistingFileWithSecondLink", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct InterruptCase {
+  const char* name;
+  int signal;
+  int runs;
+};
+
+class RenderCliInterruptTest : public RenderCliTest,
+                               public testing::WithParamInterface<InterruptCase> {};
+
+// Saves over an existing file, each killed at a random moment from its start
+// to a while after an uninterrupted save would end. Every time exactly one
+// complete file must be there, old or new. A signal that can be caught leaves
+// nothing else; SIGKILL can hit the instant in which the new file has a
+// temporary name before the rename, so those names are counted.
+TEST_P(RenderCliInterruptTest, LeavesOneCompleteFileOldOrNew) {
+  const InterruptCase& c = GetParam();
+  const std::string name = dir_ + "/x.bmp";
+  const std::string err = dir_ + ".err";
+  const std::string old = Expected(5, 0x0000FF, 0x00FFFF);
+  const std::string fresh = Expected(5, 0x000000, 0xFFFFFF);
+  // How long an uninterrupted save takes here, the slowest of three.
+  using Clock = std::chrono::steady_clock;
+  std::chrono::microseconds save{0};
+  int status = 0;
+  for (int i = 0; i < 3; ++i) {
+    Write(name, old);
+    const Clock::time_point start = Clock::now();
+    waitpid(StartRender(dir_, err), &status, 0);
+    save =
+        std::max(save, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(err);
+  }
+
+  const unsigned seed = std::random_device()();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long> delay(0, save.count() * 3 / 2);
+  int olds = 0, news = 0, torn = 0, ended = 0, leftovers = 0;
+  std::string leftover;  // the first name left, for the report
+  for (int run = 0; run < c.runs; ++run) {
+    if (Read(name) != old) Write(name, old);
+    const pid_t pid = StartRender(dir_, err);
+    const long wait = delay(random);
+    const timespec pause{wait / 1000000, wait % 1000000 * 1000};
+    nanosleep(&pause, nullptr);
+    kill(pid, c.signal);
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == c.signal) ++ended;
+    const std::string now = Read(name);
+    (now == old ? olds : now == fresh ? news : torn) += 1;
+    for (const std::string& entry : Entries()) {
+      if (entry == "x.bmp") continue;
+      ++leftovers;
+      if (leftover.empty()) leftover = " (" + entry + ")";
+      std::remove((dir_ + "/" + entry).c_str());
+    }
+  }
+  std::remove(err.c_str());
+  std::cout << c.name << ": " << c.runs << " saves (seed " << seed << ", " << save.count()
+            << " us each): " << olds << " old, " << news << " new, " << torn << " torn; " << ended
+            << " ended by the signal; " << leftovers << " temporary names left" << leftover << "\n";
+  RecordProperty("temporary_names_left", leftovers);
+  EXPECT_EQ(torn, 0);
+  if (c.signal == SIGKILL) {
+    // Named for an instant only (saves named for their whole write left one
+    // in three or so behind).
+    EXPECT_LE(leftovers * 20, c.runs);
+  } else {
+    EXPECT_EQ(leftovers, 0);
+  }
+  // The signals fell both before the new file was in place and after.
+  EXPECT_GT(olds, 0);
+  EXPECT_GT(news, 0);
+  EXPECT_GT(ended, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RenderCliInterruptTest,
+                         testing::Values(InterruptCase{"Interrupt", SIGINT, 300},
+                                         InterruptCase{"Terminate", SIGTERM, 300},
+                                         InterruptCase{"HangUp", SIGHUP, 100},
+                                         InterruptCase{"Kill", SIGKILL, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,16 +1,24 @@
-// The atomic file replacement on POSIX: what it writes, which mode the file
-// gets, and that every failure leaves no temporary file and the old file as it was.
+// Safe file replacement on POSIX: what it writes, what a replaced file keeps
+// (mode, owner, group, hard links, attributes), which saves are refused as a
+// plain overwrite would refuse them, and that every failure leaves no
+// temporary file and the old file as it was.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -21,6 +29,9 @@
 #include "ui/ui.h"
 
 namespace {
+
+constexpr const char* kUnreadable =
+    "the file cannot be read, so it cannot be kept safe while it is rewritten";
 
 class ReplaceFileTest : public testing::Test {
  protected:
@@ -58,11 +69,13 @@ class ReplaceFileTest : public testing::Test {
     return names;
   }
 
-  static mode_t Mode(const std::string& path) {
+  static struct stat Status(const std::string& path) {
     struct stat st {};
     stat(path.c_str(), &st);
-    return st.st_mode & 07777;
+    return st;
   }
+
+  static mode_t Mode(const std::string& path) { return Status(path).st_mode & 07777; }
 
   bool Replace(const std::string& name, std::string* reason = nullptr) const {
     const UiBytes part{data_.data(), data_.size()};
@@ -76,6 +89,18 @@ class ReplaceFileTest : public testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+  }
+
+  // Saves name in a child process with a file-size limit and SIGXFSZ at its
+  // default action; 0 when the save failed with "File too large".
+  int ReplaceOverLimit(const std::string& name) const {
+    return InChild([&] {
+      const rlimit limit{100000, 100000};
+      if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+      std::string reason;
+      if (Replace(name, &reason)) return 1;
+      return reason == "File too large" ? 0 : 2;
+    });
   }
 
   std::string dir_;
@@ -104,6 +129,21 @@ TEST_F(ReplaceFileTest, ReplacedFileKeepsItsMode) {
   EXPECT_EQ(Entries(dir_), std::set<std::string>{"old.bmp"});
 }
 
+TEST_F(ReplaceFileTest, ReplacedFileKeepsItsExtendedAttributes) {
+  const std::string name = Path("old.bmp");
+  Write(name, "old");
+  const std::string comment = "painted by hand";
+  if (setxattr(name.c_str(), "user.comment", comment.data(), comment.size(), 0) != 0) {
+    GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
+  }
+  ASSERT_TRUE(Replace(name));
+  EXPECT_EQ(Read(name), data_);
+  char value[64] = {};
+  ASSERT_EQ(getxattr(name.c_str(), "user.comment", value, sizeof value),
+            static_cast<ssize_t>(comment.size()));
+  EXPECT_EQ(std::string(value), comment);
+}
+
 TEST_F(ReplaceFileTest, SymbolicLinkReplacesTheFileItPointsTo) {
   mkdir(Path("real").c_str(), 0755);
   Write(Path("real/target.bmp"), "old");
@@ -122,6 +162,86 @@ TEST_F(ReplaceFileTest, DanglingLinkCreatesItsTarget) {
   EXPECT_EQ(Read(Path("made.bmp")), data_);
 }
 
+TEST_F(ReplaceFileTest, DanglingLinkLeavesNoTargetWhenTheWriteFails) {
+  ASSERT_EQ(symlink(Path("made.bmp").c_str(), Path("dangling.bmp").c_str()), 0);
+  EXPECT_EQ(ReplaceOverLimit(Path("dangling.bmp")), 0);
+  EXPECT_EQ(Entries(dir_), std::set<std::string>{"dangling.bmp"});
+}
+
+// The longest name the system takes (PATH_MAX counts the closing NUL), made of
+// a deep directory and a short file name, so that a temporary name beside it
+// cannot be shorter.
+TEST_F(ReplaceFileTest, NameJustUnderPathMaxIsWritten) {
+  const std::string base = "x.bmp";
+  const size_t length = PATH_MAX - 1;
+  std::string dir = dir_;
+  while (dir.size() + 1 + 255 + 1 + base.size() < length) {
+    dir += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << std::strerror(errno);
+  }
+  dir += "/" + std::string(length - dir.size() - 2 - base.size(), 'e');
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << std::strerror(errno);
+  const std::string name = dir + "/" + base;
+  ASSERT_EQ(name.size(), length);
+  std::string reason;
+  EXPECT_TRUE(Replace(name, &reason)) << "new file: " << reason;
+  EXPECT_TRUE(Replace(name, &reason)) << "replacing it: " << reason;
+  EXPECT_TRUE(Read(name) == data_);
+  EXPECT_EQ(Entries(dir), std::set<std::string>{base});
+}
+
+// Writing in place (here because of a second hard link) that fails half-way
+// puts back the old bytes and the old size, shorter or longer than the limit.
+struct InPlaceCase {
+  const char* name;
+  size_t oldSize;
+};
+
+class InPlaceFailureTest : public ReplaceFileTest,
+                           public testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(InPlaceFailureTest, PutsTheOldBytesBack) {
+  std::string old(GetParam().oldSize, '\0');
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 13 + 5);
+  Write(Path("old.bmp"), old);
+  ASSERT_EQ(link(Path("old.bmp").c_str(), Path("other.bmp").c_str()), 0);
+  EXPECT_EQ(ReplaceOverLimit(Path("old.bmp")), 0);
+  EXPECT_TRUE(Read(Path("old.bmp")) == old);
+  EXPECT_EQ(Status(Path("old.bmp")).st_ino, Status(Path("other.bmp")).st_ino);
+  EXPECT_EQ(Entries(dir_), (std::set<std::string>{"old.bmp", "other.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, InPlaceFailureTest,
+                         testing::Values(InPlaceCase{"ShorterThanTheLimit", 3},
+                                         InPlaceCase{"LongerThanTheLimit", 200000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// No bytes at all make an empty file, whether renamed into place or written
+// in place (a second hard link).
+TEST_F(ReplaceFileTest, NoBytesMakeAnEmptyFile) {
+  Write(Path("one.bmp"), "old");
+  Write(Path("two.bmp"), "old");
+  ASSERT_EQ(link(Path("two.bmp").c_str(), Path("link.bmp").c_str()), 0);
+  for (const char* name : {"new.bmp", "one.bmp", "two.bmp"}) {
+    std::string reason;
+    EXPECT_TRUE(UiReplaceFile(Path(name), {}, &reason)) << name << ": " << reason;
+    EXPECT_EQ(Read(Path(name)), "") << name;
+  }
+  EXPECT_EQ(Read(Path("link.bmp")), "");
+  EXPECT_EQ(Entries(dir_), (std::set<std::string>{"link.bmp", "new.bmp", "one.bmp", "two.bmp"}));
+}
+
+TEST_F(ReplaceFileTest, InPlaceRefusesAFileTooLargeToKeep) {
+  const std::string name = Path("huge.bmp");
+  Write(name, "");
+  ASSERT_EQ(truncate(name.c_str(), (off_t{64} << 20) + 1), 0);  // sparse
+  ASSERT_EQ(link(name.c_str(), Path("other.bmp").c_str()), 0);
+  std::string reason;
+  EXPECT_FALSE(Replace(name, &reason));
+  EXPECT_EQ(reason, "the file is over 64 MiB, too large to keep safe while it is rewritten");
+  EXPECT_EQ(Status(name).st_size, (off_t{64} << 20) + 1);
+}
+
 struct FailureCase {
   const char* name;
   const char* target;  // relative to the test directory
@@ -134,6 +254,8 @@ class ReplaceFileFailureTest : public ReplaceFileTest,
 TEST_P(ReplaceFileFailureTest, FailsLeavingNothingBehind) {
   mkdir(Path("folder").c_str(), 0755);
   Write(Path("folder/keep.bmp"), "keep");
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", Path("device").c_str()), 0);
   const std::set<std::string> before = Entries(dir_);
   std::string reason;
   EXPECT_FALSE(Replace(Path(GetParam().target), &reason));
@@ -147,7 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, ReplaceFileFailureTest,
     testing::Values(FailureCase{"MissingDirectory", "missing/x.bmp", "No such file or directory"},
                     FailureCase{"NameIsADirectory", "folder", "Is a directory"},
-                    FailureCase{"ParentIsAFile", "folder/keep.bmp/x.bmp", "Not a directory"}),
+                    FailureCase{"ParentIsAFile", "folder/keep.bmp/x.bmp", "Not a directory"},
+                    FailureCase{"NameIsAPipe", "pipe", "not a regular file"},
+                    FailureCase{"NameLeadsToADevice", "device", "not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplaceFileTest, EmptyNameFails) {
@@ -156,41 +280,352 @@ TEST_F(ReplaceFileTest, EmptyNameFails) {
   EXPECT_FALSE(reason.empty());
 }
 
+// The caller's own file in a directory it may not write: no replacement can
+// be made beside it, so the file is written in place, keeping its inode.
 // Root ignores directory permissions, so the child gives them up first.
-TEST_F(ReplaceFileTest, ReadOnlyDirectoryKeepsTheOldFile) {
+TEST_F(ReplaceFileTest, ReadOnlyDirectoryWritesTheFileInPlace) {
   const std::string ro = Path("readonly");
   mkdir(ro.c_str(), 0755);
-  Write(ro + "/old.bmp", "old");
+  const std::string name = ro + "/old.bmp";
+  Write(name, "old");
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() == 0) {
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(chown(name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
   chmod(ro.c_str(), 0555);
+  const ino_t inode = Status(name).st_ino;
   const int status = InChild([&] {
-    if (geteuid() == 0) {
-      const passwd* nobody = getpwnam("nobody");
-      if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) return 3;
-    }
+    if (geteuid() == 0 && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) return 3;
     std::string reason;
-    const bool ok = Replace(ro + "/old.bmp", &reason);
-    return ok ? 1 : reason == "Permission denied" ? 0 : 2;
+    return Replace(name, &reason) ? 0 : 2;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Entries(ro), std::set<std::string>{"old.bmp"});
-  EXPECT_EQ(Read(ro + "/old.bmp"), "old");
+  EXPECT_TRUE(Read(name) == data_);
+  EXPECT_EQ(Status(name).st_ino, inode);
 }
 
-// A full disk, simulated by a file size limit below the picture's size.
+// A full disk, simulated by a file size limit below the picture's size, with
+// SIGXFSZ at its default: the save must not depend on its caller ignoring it.
 TEST_F(ReplaceFileTest, FullDiskKeepsTheOldFile) {
   const std::string name = Path("old.bmp");
   Write(name, "old");
-  const int status = InChild([&] {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{100000, 100000};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
-    std::string reason;
-    const bool ok = Replace(name, &reason);
-    return ok ? 1 : reason == "File too large" ? 0 : 2;
-  });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReplaceOverLimit(name), 0);
   EXPECT_EQ(Entries(dir_), std::set<std::string>{"old.bmp"});
   EXPECT_EQ(Read(name), "old");
 }
+
+void CountSignal(int) {}
+
+// The signals a save holds back get their old actions again afterwards.
+TEST_F(ReplaceFileTest, SignalActionsAreRestored) {
+  struct sigaction count {
+  }, ignore{}, before[3];
+  count.sa_handler = CountSignal;
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGTERM, &count, &before[0]), 0);
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &before[1]), 0);
+  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &before[2]), 0);
+  EXPECT_TRUE(Replace(Path("a.bmp")));
+  struct sigaction after[3];
+  sigaction(SIGTERM, &before[0], &after[0]);
+  sigaction(SIGHUP, &before[1], &after[1]);
+  sigaction(SIGXFSZ, nullptr, &after[2]);
+  EXPECT_EQ(after[0].sa_handler, &CountSignal);
+  EXPECT_EQ(after[1].sa_handler, SIG_IGN);
+  EXPECT_EQ(after[2].sa_handler, before[2].sa_handler);
+}
+
+// Without /proc there are no unnamed files to name later: named temporary
+// files, renamed into place or removed; a link is then written in place.
+TEST_F(ReplaceFileTest, WithoutProcNamedTemporaryFilesLeaveNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hide /proc in a mount namespace";
+  Write(Path("old.bmp"), "old");
+  Write(Path("kept.bmp"), "kept");
+  mkdir(Path("real").c_str(), 0755);
+  Write(Path("real/target.bmp"), "old");
+  ASSERT_EQ(symlink("real/target.bmp", Path("link.bmp").c_str()), 0);
+  const int status = InChild([&] {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      return 10;
+    }
+    if (!Replace(Path("new.bmp")) || !Replace(Path("old.bmp")) || !Replace(Path("link.bmp"))) {
+      return 1;
+    }
+    const rlimit limit{100000, 100000};
+    signal(SIGXFSZ, SIG_DFL);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string reason;
+    return !Replace(Path("kept.bmp"), &reason) && reason == "File too large" ? 0 : 2;
+  });
+  if (status == 10) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Entries(dir_),
+            (std::set<std::string>{"kept.bmp", "link.bmp", "new.bmp", "old.bmp", "real"}));
+  EXPECT_TRUE(Read(Path("new.bmp")) == data_);
+  EXPECT_TRUE(Read(Path("old.bmp")) == data_);
+  EXPECT_TRUE(Read(Path("real/target.bmp")) == data_);
+  EXPECT_EQ(Read(Path("kept.bmp")), "kept");
+  EXPECT_EQ(Entries(Path("real")), std::set<std::string>{"target.bmp"});
+}
+
+// ---- Permissions and ownership: as a plain overwrite, old file never lost --
+
+// The people of the table. kOther is a user and group that no one is in.
+enum class Who { kNone, kRoot, kNobody, kOther };
+constexpr Who kRoot = Who::kRoot, kNobody = Who::kNobody, kOther = Who::kOther, kNone = Who::kNone;
+
+// One file, its directory and the caller who saves over it; by default nobody
+// saves over a file of its own in a directory of its own.
+struct Scene {
+  Who caller = kNobody;
+  Who owner = kNobody, group = kNobody;  // of the old file
+  mode_t mode = 0644;                    // of the old file
+  Who dirOwner = kNobody, dirGroup = kNobody;
+  mode_t dirMode = 0755;    // of the directory that holds the name
+  bool secondLink = false;  // the file also has the name other.bmp beside it
+  Who linkOwner = kNone;  // kNone: the name is the file; else a symbolic link to the file in real/
+};
+
+class PermissionTest : public ReplaceFileTest {
+ protected:
+  void SetUp() override {
+    ReplaceFileTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files other owners";
+    nobody_ = getpwnam("nobody");
+    ASSERT_NE(nobody_, nullptr);
+  }
+
+  uid_t Uid(Who who) const {
+    return who == Who::kRoot ? 0 : who == Who::kNobody ? nobody_->pw_uid : 4321;
+  }
+  gid_t Gid(Who who) const {
+    return who == Who::kRoot ? 0 : who == Who::kNobody ? nobody_->pw_gid : 4321;
+  }
+
+  // Makes the scene: case/x.bmp is the name saved, file_ the file it names.
+  void Build(const Scene& s) {
+    const std::string dir = Path("case");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::string home = dir;
+    if (s.linkOwner != Who::kNone) {
+      home = Path("real");
+      ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    }
+    file_ = home + "/x.bmp";
+    Write(file_, "old");
+    ASSERT_EQ(chown(file_.c_str(), Uid(s.owner), Gid(s.group)), 0);
+    ASSERT_EQ(chmod(file_.c_str(), s.mode), 0);  // after chown, which clears set-ID bits
+    if (s.secondLink) {
+      ASSERT_EQ(link(file_.c_str(), (home + "/other.bmp").c_str()), 0);
+    }
+    if (s.linkOwner != Who::kNone) {
+      ASSERT_EQ(symlink(file_.c_str(), (dir + "/x.bmp").c_str()), 0);
+      ASSERT_EQ(lchown((dir + "/x.bmp").c_str(), Uid(s.linkOwner), Gid(s.linkOwner)), 0);
+    }
+    ASSERT_EQ(chown(dir.c_str(), Uid(s.dirOwner), Gid(s.dirGroup)), 0);
+    ASSERT_EQ(chmod(dir.c_str(), s.dirMode), 0);
+    entries_ = Entries(dir);
+    homeEntries_ = Entries(home);
+  }
+
+  // Saves case/x.bmp as the caller, in a child that drops root where needed.
+  // Returns "" when written, else the reason.
+  std::string SaveAs(Who caller) const {
+    int channel[2];
+    if (pipe(channel) != 0) return "(no pipe)";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(channel[0]);
+      if (caller != Who::kRoot &&
+          (setgroups(0, nullptr) != 0 || setgid(Gid(caller)) != 0 || setuid(Uid(caller)) != 0)) {
+        _exit(3);
+      }
+      std::string reason;
+      const std::string said = Replace(Path("case/x.bmp"), &reason) ? "" : "refused: " + reason;
+      _exit(write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
+                                                                                             : 4);
+    }
+    close(channel[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) said.append(chunk, n);
+    close(channel[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(the child failed)";
+    return said;
+  }
+
+  void ExpectOwners(const Scene& s, mode_t mode) const {
+    const struct stat st = Status(file_);
+    EXPECT_EQ(st.st_uid, Uid(s.owner));
+    EXPECT_EQ(st.st_gid, Gid(s.group));
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(Entries(Path("case")), entries_);
+    if (s.linkOwner != Who::kNone) {
+      EXPECT_EQ(Entries(Path("real")), homeEntries_);
+    }
+  }
+
+  const passwd* nobody_ = nullptr;
+  std::string file_;
+  std::set<std::string> entries_, homeEntries_;
+};
+
+struct WrittenCase {
+  const char* name;
+  Scene scene;
+  mode_t modeAfter;
+};
+
+class PermissionWrittenTest : public PermissionTest,
+                              public testing::WithParamInterface<WrittenCase> {};
+
+TEST_P(PermissionWrittenTest, KeepsOwnerGroupAndLinks) {
+  const Scene& s = GetParam().scene;
+  Build(s);
+  EXPECT_EQ(SaveAs(s.caller), "");
+  EXPECT_TRUE(Read(file_) == data_);
+  ExpectOwners(s, GetParam().modeAfter);
+  if (s.secondLink) {
+    const std::string other = file_.substr(0, file_.rfind('/')) + "/other.bmp";
+    EXPECT_TRUE(Read(other) == data_);
+    EXPECT_EQ(Status(other).st_ino, Status(file_).st_ino);
+  }
+  if (s.linkOwner != Who::kNone) {
+    struct stat st {};
+    lstat(Path("case/x.bmp").c_str(), &st);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, PermissionWrittenTest,
+    testing::Values(
+        WrittenCase{.name = "OwnFile", .scene = {.mode = 0640}, .modeAfter = 0640},
+        WrittenCase{.name = "OwnWriteOnlyFile", .scene = {.mode = 0200}, .modeAfter = 0200},
+        WrittenCase{.name = "OtherUsersWorldWritableFile",
+                    .scene = {.owner = kOther, .group = kOther, .mode = 0666},
+                    .modeAfter = 0666},
+        WrittenCase{.name = "OtherUsersGroupWritableFile",
+                    .scene = {.owner = kOther, .mode = 0664},
+                    .modeAfter = 0664},
+        WrittenCase{
+            .name = "OwnFileOfAForeignGroup", .scene = {.group = kOther}, .modeAfter = 0644},
+        WrittenCase{.name = "SetGroupIdDirectory",
+                    .scene = {.dirGroup = kOther, .dirMode = 02775},
+                    .modeAfter = 0644},
+        WrittenCase{.name = "RootOverOtherUsersFile",
+                    .scene = {.caller = kRoot, .owner = kOther, .group = kOther, .dirOwner = kRoot},
+                    .modeAfter = 0644},
+        WrittenCase{.name = "RootOverReadOnlyFile",
+                    .scene = {.caller = kRoot, .mode = 0444, .dirOwner = kRoot},
+                    .modeAfter = 0444},
+        WrittenCase{.name = "RootOverSetIdFile",
+                    .scene = {.caller = kRoot,
+                              .owner = kOther,
+                              .group = kOther,
+                              .mode = 06755,
+                              .dirOwner = kRoot},
+                    .modeAfter = 0755},
+        WrittenCase{.name = "RootOverSetIdFileWithSecondLink",
+                    .scene = {.caller = kRoot,
+                              .owner = kOther,
+                              .group = kOther,
+                              .mode = 04755,
+                              .dirOwner = kRoot,
+                              .secondLink = true},
+                    .modeAfter = 0755},
+        WrittenCase{.name = "SecondHardLink", .scene = {.secondLink = true}, .modeAfter = 0644},
+        WrittenCase{.name = "ReadOnlyDirectory",
+                    .scene = {.dirOwner = kRoot, .dirGroup = kRoot},
+                    .modeAfter = 0644},
+        WrittenCase{.name = "StickyDirectoryOwnFile",
+                    .scene = {.dirOwner = kRoot, .dirGroup = kRoot, .dirMode = 01777},
+                    .modeAfter = 0644},
+        // The directory's owner owns the file, so fs.protected_regular allows it.
+        WrittenCase{.name = "StickyDirectoryOtherUsersWritableFile",
+                    .scene = {.owner = kOther,
+                              .group = kOther,
+                              .mode = 0666,
+                              .dirOwner = kOther,
+                              .dirGroup = kOther,
+                              .dirMode = 01777},
+                    .modeAfter = 0666},
+        WrittenCase{
+            .name = "OwnLinkInStickyDirectory",
+            .scene = {.dirOwner = kRoot, .dirGroup = kRoot, .dirMode = 01777, .linkOwner = kNobody},
+            .modeAfter = 0644}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+  const char* name;
+  Scene scene;
+  const char* reason;
+  const char* setting = nullptr;  // the kernel setting under /proc/sys/fs that refuses it
+};
+
+class PermissionRefusedTest : public PermissionTest,
+                              public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(PermissionRefusedTest, KeepsTheOldFile) {
+  const RefusedCase& c = GetParam();
+  if (c.setting) {
+    std::ifstream in(std::string("/proc/sys/fs/") + c.setting);
+    int level = 0;
+    in >> level;
+    if (level < 1) GTEST_SKIP() << "fs." << c.setting << " is 0 here, so the kernel allows this";
+  }
+  Build(c.scene);
+  EXPECT_EQ(SaveAs(c.scene.caller), std::string("refused: ") + c.reason);
+  EXPECT_EQ(Read(file_), "old");
+  ExpectOwners(c.scene, c.scene.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, PermissionRefusedTest,
+    testing::Values(RefusedCase{.name = "OwnReadOnlyFile",
+                                .scene = {.mode = 0444},
+                                .reason = "Permission denied"},
+                    RefusedCase{.name = "OtherUsersReadOnlyFile",
+                                .scene = {.owner = kOther, .group = kOther},
+                                .reason = "Permission denied"},
+                    RefusedCase{.name = "OtherUsersFileInReadOnlyDirectory",
+                                .scene = {.owner = kRoot,
+                                          .group = kRoot,
+                                          .dirOwner = kRoot,
+                                          .dirGroup = kRoot,
+                                          .dirMode = 0555},
+                                .reason = "Permission denied"},
+                    RefusedCase{.name = "WriteOnlyFileInReadOnlyDirectory",
+                                .scene = {.mode = 0200, .dirOwner = kRoot, .dirGroup = kRoot},
+                                .reason = kUnreadable},
+                    RefusedCase{.name = "WriteOnlyFileWithSecondLink",
+                                .scene = {.mode = 0200, .secondLink = true},
+                                .reason = kUnreadable},
+                    RefusedCase{.name = "LinkPlantedInStickyDirectory",
+                                .scene = {.caller = kRoot,
+                                          .owner = kRoot,
+                                          .group = kRoot,
+                                          .mode = 0600,
+                                          .dirOwner = kRoot,
+                                          .dirGroup = kRoot,
+                                          .dirMode = 01777,
+                                          .linkOwner = kOther},
+                                .reason = "Permission denied",
+                                .setting = "protected_symlinks"},
+                    RefusedCase{.name = "OtherUsersFileInStickyDirectory",
+                                .scene = {.caller = kRoot,
+                                          .owner = kOther,
+                                          .group = kOther,
+                                          .dirOwner = kRoot,
+                                          .dirGroup = kRoot,
+                                          .dirMode = 01777},
+                                .reason = "Permission denied",
+                                .setting = "protected_regular"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

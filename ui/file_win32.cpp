@@ -1,14 +1,25 @@
-// Atomic file replacement on Windows, through kernel32's ANSI functions.
+// Safe file replacement on Windows, through kernel32's ANSI functions.
 //
 // A plain CREATE_ALWAYS write would destroy an existing file whenever the new
-// one cannot be written in full (a full disk, say). Instead the data goes to
-// a temporary file in the same directory, which is flushed to the disk and
-// only then takes the name: ReplaceFileA when a file is there (it keeps that
-// file's attributes), MoveFileExA for a new name. Any failure deletes the
-// temporary file and leaves the old one as it was.
+// one cannot be written in full (a full disk, say). So an existing file is
+// first opened as that plain write opens it (for reading and writing, shared
+// for reading), which fails as the plain write would: a read-only file, no
+// write access, another program holding it open without sharing writes. Then
+// the data goes to a temporary file in the same directory, which is flushed
+// to the disk and only then takes the name: ReplaceFileA over an existing
+// file (it keeps that file's attributes), MoveFileExA for a new name. A file
+// with a second hard link, or one that cannot be renamed (a directory the
+// user may not write, a program holding it open with write sharing but not
+// delete sharing), is written in place instead, its old bytes kept in memory
+// and put back if a write fails. Any failure deletes the temporary file and
+// leaves the old one as it was. The temporary name is no longer than the
+// file's own, so any full name that CreateFile takes fits it too. Ctrl+C,
+// Ctrl+Break and closing the console wait until the save is over.
 //
 // Limits: a name that is a symbolic link or junction is replaced by a plain
-// file; the link's target is not written. Dependencies: kernel32.
+// file; the link's target is not written. A process ended by TerminateProcess
+// during a save can leave its temporary file ("~" and hex digits) behind.
+// Dependencies: kernel32.
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX  // std::min, not the macro
@@ -16,6 +27,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -23,12 +35,21 @@
 
 namespace {
 
+// Causes of failure of our own, as application error codes (bit 29 set).
+constexpr DWORD kTooLarge = 0x20000001;  // must be written in place, but is too large to keep
+
+// Files written in place are kept in memory meanwhile, up to this size.
+constexpr LONGLONG kKeepLimit = LONGLONG{64} << 20;
+
 // The attributes a replaced file keeps. Read-only files are refused, and the
 // rest (compression, encryption, sparseness) belong to the data itself.
 constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 std::string SystemMessage(DWORD code) {
+  if (code == kTooLarge) {
+    return "the file is over 64 MiB, too large to keep safe while it is rewritten";
+  }
   char text[512];
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 code, 0, text, sizeof text, nullptr);
@@ -40,25 +61,68 @@ std::string SystemMessage(DWORD code) {
   return std::string(text, length);
 }
 
+// ---- Console events that wait for the end of the save ---------------------
+
+HANDLE saveOver = nullptr;  // a manual-reset event, made once, set between saves
+
+// The system runs console handlers in a thread of their own: this one waits
+// until the save is over, then passes the event on to the next handler (by
+// default the one that ends the process).
+BOOL WINAPI WaitForTheSave(DWORD) {
+  WaitForSingleObject(saveOver, INFINITE);
+  return FALSE;
+}
+
+bool DeferConsoleEvents() {
+  if (!saveOver) saveOver = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  return saveOver && ResetEvent(saveOver) && SetConsoleCtrlHandler(WaitForTheSave, TRUE);
+}
+
+void RestoreConsoleEvents(bool deferred) {
+  if (!deferred) return;
+  SetEvent(saveOver);  // first, so that a waiting handler can finish
+  SetConsoleCtrlHandler(WaitForTheSave, FALSE);
+}
+
+// ---- Names and writing ----------------------------------------------------
+
+size_t FilePartLength(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path.size() : path.size() - cut - 1;
+}
+
 std::string DirectoryOf(const std::string& path) {
   const size_t cut = path.find_last_of("\\/");
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// A name in directory that no file had a moment ago, ending in suffix.
-std::string UniqueName(const std::string& directory, const char* suffix) {
-  static unsigned counter = 0;
-  char part[64];
-  std::snprintf(part, sizeof part, ".quorvile-%lx-%x-%llx%s", GetCurrentProcessId(), ++counter,
-                static_cast<unsigned long long>(GetTickCount64()), suffix);
-  return directory + part;
+// A name in directory that no file had a moment ago: "~" and hex digits, as
+// long as the name it stands in for (at least 5 and at most 16 characters),
+// so that a full name close to MAX_PATH still has room for it.
+std::string UniqueName(const std::string& directory, size_t length) {
+  static uint64_t counter = 0;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  // splitmix64 over the process, the moment and the count, so that processes
+  // started together still try different names.
+  uint64_t bits = (uint64_t{GetCurrentProcessId()} << 32 ^ ++counter) +
+                  static_cast<uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15u;
+  bits = (bits ^ bits >> 30) * 0xBF58476D1CE4E5B9u;
+  bits = (bits ^ bits >> 27) * 0x94D049BB133111EBu;
+  bits ^= bits >> 31;
+  std::string name = "~";
+  while (name.size() < std::clamp<size_t>(length, 5, 16)) {
+    name += "0123456789abcdef"[bits & 15];
+    bits >>= 4;
+  }
+  return directory + name;
 }
 
-// Creates a new temporary file in directory, exclusively: CREATE_NEW never
-// opens a file (or follows a link) that is already there.
-DWORD CreateTemporary(const std::string& directory, std::string& path, HANDLE& file) {
+// Creates a new file in directory under a unique name, exclusively:
+// CREATE_NEW never opens a file (or follows a link) that is already there.
+DWORD CreateUnique(const std::string& directory, size_t length, std::string& path, HANDLE& file) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = UniqueName(directory, ".tmp");
+    path = UniqueName(directory, length);
     file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
     if (file != INVALID_HANDLE_VALUE) return ERROR_SUCCESS;
@@ -68,74 +132,179 @@ DWORD CreateTemporary(const std::string& directory, std::string& path, HANDLE& f
   return ERROR_FILE_EXISTS;
 }
 
-// Writes all of data; returns ERROR_SUCCESS or the error.
-DWORD WriteAll(HANDLE file, const void* data, size_t size) {
+// Writes all of data at the file pointer; written grows by what was written.
+DWORD WriteAll(HANDLE file, const void* data, size_t size, uint64_t& written) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, p, chunk, &written, nullptr)) return GetLastError();
-    if (written == 0) return ERROR_WRITE_FAULT;
-    p += written;
-    size -= written;
+    DWORD done = 0;
+    if (!WriteFile(file, p, chunk, &done, nullptr)) return GetLastError();
+    if (done == 0) return ERROR_WRITE_FAULT;
+    p += done;
+    size -= done;
+    written += done;
   }
   return ERROR_SUCCESS;
 }
 
+DWORD WriteParts(HANDLE file, std::span<const UiBytes> parts, uint64_t& written) {
+  for (const UiBytes& part : parts) {
+    if (const DWORD error = WriteAll(file, part.data, part.size, written)) return error;
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD Seek(HANDLE file, uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) ? ERROR_SUCCESS : GetLastError();
+}
+
 // Writes every part and makes the file durable; returns ERROR_SUCCESS or the error.
 DWORD Fill(HANDLE file, std::span<const UiBytes> parts) {
-  for (const UiBytes& part : parts) {
-    if (const DWORD error = WriteAll(file, part.data, part.size)) return error;
-  }
+  uint64_t written = 0;
+  if (const DWORD error = WriteParts(file, parts, written)) return error;
   return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
 }
+
+// ---- Writing in place -----------------------------------------------------
+
+// Opens an existing file as the plain overwrite does (for reading and
+// writing, shared for reading), without truncating it.
+HANDLE OpenExisting(const std::string& name) {
+  return CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+DWORD ReadAll(HANDLE file, std::string& data) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size)) return GetLastError();
+  if (size.QuadPart > kKeepLimit) return kTooLarge;
+  if (const DWORD error = Seek(file, 0)) return error;
+  data.assign(static_cast<size_t>(size.QuadPart), '\0');
+  size_t at = 0;
+  while (at < data.size()) {
+    DWORD done = 0;
+    if (!ReadFile(file, data.data() + at, static_cast<DWORD>(data.size() - at), &done, nullptr)) {
+      return GetLastError();
+    }
+    if (done == 0) break;  // shorter than it was a moment ago
+    at += done;
+  }
+  data.resize(at);
+  return ERROR_SUCCESS;
+}
+
+DWORD SetSize(HANDLE file, uint64_t size) {
+  if (const DWORD error = Seek(file, size)) return error;
+  return SetEndOfFile(file) ? ERROR_SUCCESS : GetLastError();
+}
+
+// Writes the parts over the open file itself, so that every link to it and
+// its attributes stay. On failure the old bytes go back: all of them if the
+// file was cut short, else as far as the new bytes reached.
+DWORD WriteInPlace(HANDLE file, std::span<const UiBytes> parts) {
+  std::string old;
+  if (const DWORD error = ReadAll(file, old)) return error;
+  uint64_t size = 0;
+  for (const UiBytes& part : parts) size += part.size;
+  uint64_t written = 0;
+  bool cut = false;
+  DWORD error = Seek(file, 0);
+  if (error == ERROR_SUCCESS) error = WriteParts(file, parts, written);
+  if (error == ERROR_SUCCESS && size < old.size()) {
+    cut = true;
+    error = SetSize(file, size);
+  }
+  if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) error = GetLastError();
+  if (error != ERROR_SUCCESS) {
+    uint64_t ignored = 0;
+    if (Seek(file, 0) == ERROR_SUCCESS) {
+      WriteAll(file, old.data(), cut ? old.size() : std::min<uint64_t>(written, old.size()),
+               ignored);
+    }
+    SetSize(file, old.size());
+    FlushFileBuffers(file);
+  }
+  return error;
+}
+
+DWORD WriteInPlace(const std::string& name, std::span<const UiBytes> parts) {
+  HANDLE file = OpenExisting(name);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  const DWORD error = WriteInPlace(file, parts);
+  CloseHandle(file);
+  return error;
+}
+
+// ---- Writing beside it and renaming ---------------------------------------
 
 // Puts the finished temporary file in place of name.
 DWORD Install(const std::string& temporary, const std::string& name, bool exists) {
   if (!exists) {
-    return MoveFileExA(temporary.c_str(), name.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? ERROR_SUCCESS
-               : GetLastError();
+    // No MOVEFILE_REPLACE_EXISTING: a file that appeared meanwhile stays.
+    return MoveFileExA(temporary.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS
+                                                                                : GetLastError();
   }
   // Without a backup name, ReplaceFileA may fail after the old file is gone;
-  // with one, the old file can always be put back.
-  const std::string backup = UniqueName(DirectoryOf(name), ".old");
+  // with one, the old file can always be put back. The backup name is made
+  // first, so that it is certainly no one else's file.
+  std::string backup;
+  HANDLE made = INVALID_HANDLE_VALUE;
+  if (const DWORD error = CreateUnique(DirectoryOf(name), FilePartLength(name), backup, made)) {
+    return error;
+  }
+  CloseHandle(made);
   if (ReplaceFileA(name.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
                    nullptr, nullptr)) {
     DeleteFileA(backup.c_str());
     return ERROR_SUCCESS;
   }
   const DWORD error = GetLastError();
-  // The old file was moved to the backup name, the new one not into place.
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-    MoveFileExA(backup.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH);
+  // Where the old file has lost its name, it is under the backup name: it
+  // goes back, and the backup name goes only while it is the empty one.
+  if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      !MoveFileExA(backup.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return error;
   }
+  DeleteFileA(backup.c_str());
   return error;
 }
 
-}  // namespace
+// Errors after which the old file is as it was and can still be written in place.
+bool RenameRefused(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
 
-bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std::string* reason) {
-  auto fail = [reason](DWORD error) {
-    if (reason) *reason = SystemMessage(error);
-    return false;
-  };
-  if (name.empty()) return fail(ERROR_INVALID_NAME);
+DWORD Save(const std::string& name, std::span<const UiBytes> parts) {
+  if (name.empty()) return ERROR_INVALID_NAME;
   const DWORD attributes = GetFileAttributesA(name.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists) {
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return fail(error);
+    if (error != ERROR_FILE_NOT_FOUND) return error;
   } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
     // What writing over a directory or a read-only file reports: a rename
     // could replace the read-only file, but the user protected it.
-    return fail(ERROR_ACCESS_DENIED);
+    return ERROR_ACCESS_DENIED;
+  } else {
+    // Refused here exactly when the plain overwrite would be refused.
+    HANDLE old = OpenExisting(name);
+    if (old == INVALID_HANDLE_VALUE) return GetLastError();
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool linked = GetFileInformationByHandle(old, &info) && info.nNumberOfLinks > 1;
+    // A rename would split the links: the other names would keep the old picture.
+    const DWORD error = linked ? WriteInPlace(old, parts) : ERROR_SUCCESS;
+    CloseHandle(old);
+    if (linked) return error;
   }
 
   std::string temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
-  if (const DWORD error = CreateTemporary(DirectoryOf(name), temporary, file)) return fail(error);
+  if (const DWORD error = CreateUnique(DirectoryOf(name), FilePartLength(name), temporary, file)) {
+    return exists && error == ERROR_ACCESS_DENIED ? WriteInPlace(name, parts) : error;
+  }
   DWORD error = Fill(file, parts);
   if (!CloseHandle(file) && error == ERROR_SUCCESS) error = GetLastError();
   // ReplaceFileA merges the old file's attributes into the new one on
@@ -147,8 +316,22 @@ bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std:
   }
   if (error == ERROR_SUCCESS) error = Install(temporary, name, exists);
   if (error != ERROR_SUCCESS) {
+    SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(temporary.c_str());
-    return fail(error);
+    if (exists && RenameRefused(error) &&
+        GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return WriteInPlace(name, parts);
+    }
   }
-  return true;
+  return error;
+}
+
+}  // namespace
+
+bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std::string* reason) {
+  const bool deferred = DeferConsoleEvents();
+  const DWORD error = Save(name, parts);
+  RestoreConsoleEvents(deferred);
+  if (error != ERROR_SUCCESS && reason) *reason = SystemMessage(error);
+  return error == ERROR_SUCCESS;
 }

@@ -13,7 +13,7 @@
 //   [ ] canvas: UiPaintCanvas (exact copy, synchronous repaint)
 //   [ ] dialogs: ChooseColour, UiSaveFileDialog, UiMessageBox
 //   [ ] text and paths: UiWorkingDirectory, UiLowerCase, UiIsPathSeparator
-//   [ ] files: UiReplaceFile (atomic replacement)
+//   [ ] files: UiReplaceFile (safe replacement)
 #pragma once
 
 #include <cstddef>
@@ -116,9 +116,14 @@ struct UiBytes {
   size_t size;
 };
 
-// Replaces the file name with the parts written one after another,
-// atomically: they go to a new temporary file beside it, reach the disk, and
-// the file is then renamed over name. On failure nothing is left behind, any
-// old file is unchanged, reason (if given) receives the system's explanation,
-// and the result is false.
+// Replaces the file name with the parts written one after another, keeping
+// what a plain overwrite keeps: the system checks the caller's permissions and
+// applies its own rules for links, and an existing file keeps its owner,
+// group, attributes and hard links. The old file is never lost: the new one is
+// made complete on disk beside it and then takes its place, or, where that
+// could not keep those (another user's file, a second hard link, a directory
+// the caller may not write), it is written in place with the old bytes put
+// back if a write fails. A termination signal waits for the end of the save.
+// On failure nothing is left behind, any old file is unchanged, reason (if
+// given) receives the system's explanation, and the result is false.
 bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std::string* reason);

@@ -1,6 +1,8 @@
-// The atomic file replacement on Windows: what it writes, that a replaced file
-// keeps its attributes, and that every failure leaves no temporary file and
-// the old file as it was. Runs under wine (or on Windows).
+// The safe file replacement on Windows: what it writes, that a replaced file
+// keeps its attributes and hard links, that it is refused where a plain
+// overwrite is (read-only, held open by another program), that full names
+// near MAX_PATH work, and that every failure leaves no temporary file and the
+// old file as it was. Runs under wine (or on Windows).
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -15,6 +17,15 @@
 #include "ui/ui.h"
 
 namespace {
+
+// The system's text for an error (Windows and wine word some differently).
+std::string SystemText(DWORD code) {
+  char text[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) --length;
+  return std::string(text, length);
+}
 
 class ReplaceFileTest : public testing::Test {
  protected:
@@ -122,17 +133,139 @@ TEST_F(ReplaceFileTest, AcceptsSlashesAsSeparators) {
   EXPECT_EQ(Entries(), Names{"a.bmp"});
 }
 
-TEST_F(ReplaceFileTest, AReplacedFileKeepsItsAttributes) {
+struct AttributeCase {
+  const char* name;
+  DWORD attributes;
+};
+
+class AttributeTest : public ReplaceFileTest, public testing::WithParamInterface<AttributeCase> {};
+
+// A plain CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL would refuse a hidden or
+// system file; a save writes it and keeps the attributes.
+TEST_P(AttributeTest, AReplacedFileKeepsItsAttributes) {
+  constexpr DWORD kShown =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD wanted = GetParam().attributes;
   Write(Path("a.bmp"), "old");
-  ASSERT_TRUE(SetFileAttributesA(Path("a.bmp").c_str(), FILE_ATTRIBUTE_HIDDEN));
-  ASSERT_EQ(GetFileAttributesA(Path("a.bmp").c_str()) & FILE_ATTRIBUTE_HIDDEN,
-            DWORD{FILE_ATTRIBUTE_HIDDEN});
+  ASSERT_TRUE(SetFileAttributesA(Path("a.bmp").c_str(), wanted));
+  ASSERT_EQ(GetFileAttributesA(Path("a.bmp").c_str()) & kShown, wanted & kShown);
   ASSERT_TRUE(Replace(Path("a.bmp")));
   EXPECT_TRUE(Read(Path("a.bmp")) == data_);
-  EXPECT_EQ(GetFileAttributesA(Path("a.bmp").c_str()) & FILE_ATTRIBUTE_HIDDEN,
-            DWORD{FILE_ATTRIBUTE_HIDDEN});
+  EXPECT_EQ(GetFileAttributesA(Path("a.bmp").c_str()) & kShown, wanted & kShown);
   EXPECT_EQ(Entries(), Names{"a.bmp"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Attributes, AttributeTest,
+                         testing::Values(AttributeCase{"Hidden", FILE_ATTRIBUTE_HIDDEN},
+                                         AttributeCase{"System", FILE_ATTRIBUTE_SYSTEM},
+                                         AttributeCase{
+                                             "HiddenAndSystem",
+                                             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A second hard link sees the new picture too: the file is written in place.
+TEST_F(ReplaceFileTest, ASecondHardLinkSeesTheNewFile) {
+  Write(Path("a.bmp"), "old contents, longer than nothing");
+  ASSERT_TRUE(CreateHardLinkA(Path("b.bmp").c_str(), Path("a.bmp").c_str(), nullptr));
+  ASSERT_TRUE(Replace(Path("a.bmp")));
+  EXPECT_TRUE(Read(Path("a.bmp")) == data_);
+  EXPECT_TRUE(Read(Path("b.bmp")) == data_);
+  EXPECT_EQ(Entries(), (Names{"a.bmp", "b.bmp"}));
+}
+
+// Full names close to MAX_PATH that CreateFile takes: the temporary and
+// backup names beside the file must be no longer than its own.
+struct LongNameCase {
+  const char* name;
+  size_t length;  // of the full name
+};
+
+class LongNameTest : public ReplaceFileTest, public testing::WithParamInterface<LongNameCase> {};
+
+TEST_P(LongNameTest, IsWrittenAndReplaced) {
+  const std::string base = "picture.bmp";
+  const size_t length = GetParam().length;
+  ASSERT_LT(dir_.size() + base.size(), length);
+  const std::string folder = dir_ + std::string(length - dir_.size() - base.size() - 1, 'f');
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder.size() << " " << GetLastError();
+  const std::string name = folder + "\\" + base;
+  ASSERT_EQ(name.size(), length);
+  HANDLE plain = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(plain, INVALID_HANDLE_VALUE) << "CreateFile itself refuses " << length;
+  CloseHandle(plain);
+  ASSERT_TRUE(DeleteFileA(name.c_str()));
+  std::string reason;
+  EXPECT_TRUE(Replace(name, &reason)) << "new file: " << reason;
+  EXPECT_TRUE(Replace(name, &reason)) << "replacing it: " << reason;
+  EXPECT_TRUE(Read(name) == data_);
+  EXPECT_EQ(Entries(), Names{folder.substr(dir_.size())});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongNameTest,
+                         testing::Values(LongNameCase{"TwoHundredFifty", 250},
+                                         LongNameCase{"MaxPathLessOne", MAX_PATH - 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another program holds the file open. A plain overwrite (reading and
+// writing, sharing reads) succeeds exactly when that program shares writes
+// and only reads; the save agrees, and never damages the file.
+struct HolderCase {
+  const char* name;
+  DWORD access, share;  // the other program's
+};
+
+class HeldTest : public ReplaceFileTest, public testing::WithParamInterface<HolderCase> {
+ protected:
+  // Saves over a.bmp (holding "old") while the other program holds it open.
+  bool ReplaceWhileHeld(std::string& reason) const {
+    Write(Path("a.bmp"), "old");
+    HANDLE held = CreateFileA(Path("a.bmp").c_str(), GetParam().access, GetParam().share, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE);
+    const bool written = Replace(Path("a.bmp"), &reason);
+    CloseHandle(held);
+    return written;
+  }
+};
+
+using HeldWrittenTest = HeldTest;
+
+TEST_P(HeldWrittenTest, IsWritten) {
+  std::string reason;
+  EXPECT_TRUE(ReplaceWhileHeld(reason)) << reason;
+  EXPECT_TRUE(Read(Path("a.bmp")) == data_);
+  EXPECT_EQ(Entries(), Names{"a.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldWrittenTest,
+                         testing::Values(
+                             // It cannot be renamed while held so: written in place.
+                             HolderCase{"ReaderSharingReadAndWrite", GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE},
+                             HolderCase{"ReaderSharingEverything", GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using HeldRefusedTest = HeldTest;
+
+TEST_P(HeldRefusedTest, IsKept) {
+  std::string reason;
+  EXPECT_FALSE(ReplaceWhileHeld(reason));
+  EXPECT_EQ(reason, SystemText(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Read(Path("a.bmp")), "old");
+  EXPECT_EQ(Entries(), Names{"a.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, HeldRefusedTest,
+    testing::Values(HolderCase{"ReaderSharingNothing", GENERIC_READ, 0},
+                    HolderCase{"ReaderSharingReads", GENERIC_READ, FILE_SHARE_READ},
+                    HolderCase{"ReaderSharingReadAndDelete", GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_DELETE},
+                    HolderCase{"Writer", GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplaceFileTest, ANewFileIsAnOrdinaryFile) {
   ASSERT_TRUE(Replace(Path("a.bmp")));
@@ -198,9 +331,26 @@ TEST_F(ReplaceFileTest, AFileInUseIsKept) {
   EXPECT_EQ(Entries(), Names{"a.bmp"});
 }
 
-TEST_F(ReplaceFileTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
-  Write(Path("a.bmp"), "old");
-  // Data whose second page cannot be read: the write stops there, as on a full disk.
+// Writes that stop half-way, as on a full disk: data whose second page
+// cannot be read. With a second hard link the file is written in place and
+// its old bytes, shorter or longer than what was written, go back.
+struct HalfwayCase {
+  const char* name;
+  size_t oldSize;
+  bool secondLink;
+};
+
+class HalfwayTest : public ReplaceFileTest, public testing::WithParamInterface<HalfwayCase> {};
+
+TEST_P(HalfwayTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
+  std::string old(GetParam().oldSize, '\0');
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 13 + 5);
+  Write(Path("a.bmp"), old);
+  Names names{"a.bmp"};
+  if (GetParam().secondLink) {
+    ASSERT_TRUE(CreateHardLinkA(Path("b.bmp").c_str(), Path("a.bmp").c_str(), nullptr));
+    names.insert("b.bmp");
+  }
   SYSTEM_INFO system;
   GetSystemInfo(&system);
   const size_t page = system.dwPageSize;
@@ -215,8 +365,35 @@ TEST_F(ReplaceFileTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   VirtualFree(pages, 0, MEM_RELEASE);
   EXPECT_FALSE(written);
   EXPECT_FALSE(reason.empty());
-  EXPECT_EQ(Read(Path("a.bmp")), "old");
-  EXPECT_EQ(Entries(), Names{"a.bmp"});
+  EXPECT_TRUE(Read(Path("a.bmp")) == old);
+  if (GetParam().secondLink) {
+    EXPECT_TRUE(Read(Path("b.bmp")) == old);
+  }
+  EXPECT_EQ(Entries(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, HalfwayTest,
+                         testing::Values(HalfwayCase{"Renamed", 3, false},
+                                         HalfwayCase{"InPlaceShorterOldFile", 3, true},
+                                         HalfwayCase{"InPlaceLongerOldFile", 20000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReplaceFileTest, InPlaceRefusesAFileTooLargeToKeep) {
+  Write(Path("a.bmp"), "");
+  HANDLE file =
+      CreateFileA(Path("a.bmp").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size;
+  size.QuadPart = (LONGLONG{64} << 20) + 1;
+  ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+  CloseHandle(file);
+  ASSERT_TRUE(CreateHardLinkA(Path("b.bmp").c_str(), Path("a.bmp").c_str(), nullptr));
+  std::string reason;
+  EXPECT_FALSE(Replace(Path("a.bmp"), &reason));
+  EXPECT_EQ(reason, "the file is over 64 MiB, too large to keep safe while it is rewritten");
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExA(Path("a.bmp").c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, DWORD{(64u << 20) + 1});
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 #   unit      the Windows unit suite (ctest, through wine);
 #   pictures  quorvile-render.exe writes the same bytes as the Linux build's
 #             quorvile-render for all nine paths and four colour pairs;
+#   files     quorvile-render.exe saving: FILE - (binary standard output), a
+#             read-only file refused, a full name of 250 characters, and
+#             Ctrl+C in the middle of saves leaving one complete file;
 #   drive     quorvile.exe driven with xdotool and inspected with win32_probe.exe
 #             and screenshots: window, canvas, menu, colour dialog, save dialog,
 #             error box, and the four ways to end it.
 #
 #   tests/wine/run.sh [WINDOWS_BUILD [LINUX_BUILD]]   (default build-win and build)
 #
-# Needs wine, wine64, xvfb, xdotool, x11-utils and imagemagick. The wine prefix
+# Needs wine, wine64, xvfb, xdotool, x11-utils, imagemagick and inotify-tools. The wine prefix
 # is made once in WINDOWS_BUILD/wine-prefix. Every wait polls for a state; no
 # step waits for a fixed time. Exits non-zero when any check fails.
 set -uo pipefail
@@ -178,6 +181,71 @@ for pair in "${pairs[@]}"; do
   done
 done
 end_section pictures
+
+# ---- files: how quorvile-render.exe saves ---------------------------------
+
+section files
+files="$work/files"
+mkdir -p "$files"
+render_exe() { (cd "$files" && wine "$win/quorvile-render.exe" "$@"); }
+# Colours of 0x0A and 0x0D bytes: a text-mode output would turn the one into both.
+"$linux/quorvile-render" --background 0A0D0A --drawing 0D0A0D 6 "$files/linux.bmp"
+render_exe --background 0A0D0A --drawing 0D0A0D 6 - >"$files/standard-output.bmp" 2>>"$work/render.log"
+check "FILE - writes the same bytes to the standard output" \
+  cmp -s "$files/linux.bmp" "$files/standard-output.bmp"
+
+echo old >"$files/read-only.bmp"
+chmod 444 "$files/read-only.bmp"  # wine shows it as FILE_ATTRIBUTE_READONLY
+render_exe 6 read-only.bmp 2>"$files/read-only.err" >/dev/null
+code=$?
+check "a read-only file is refused with exit code 1" test "$code" = 1
+check "... saying why" grep -q "^quorvile-render: Error writing file! read-only.bmp: " "$files/read-only.err"
+check "... and kept" test "$(cat "$files/read-only.bmp")" = old
+
+# A full Windows name of 250 characters: Z:, the Unix path of a long folder,
+# and \x.bmp.
+folder="$files/"
+while [ $((2 + ${#folder} + 6)) -lt 250 ]; do folder+=l; done
+mkdir -p "$folder"
+long_name="Z:${folder//\//\\}\\x.bmp"
+"$linux/quorvile-render" 6 "$files/six.bmp"
+render_exe 6 "$long_name" 2>>"$work/render.log"
+render_exe 6 "$long_name" 2>>"$work/render.log"  # and over the file just written
+check "(the full name is 250 characters)" test "${#long_name}" = 250
+check "a full name of 250 characters is written and replaced" cmp -s "$files/six.bmp" "$folder/x.bmp"
+check "... and nothing else is left in its folder" test "$(ls -A "$folder")" = x.bmp
+
+# Ctrl+C (wine turns SIGINT into the console's Ctrl+C event) the moment a
+# save creates its first file beside the old one: each time, exactly one
+# complete file must be left, old or new.
+interrupts="$files/interrupts"
+mkdir -p "$interrupts"
+"$linux/quorvile-render" --background 0000FF 5 "$files/old.bmp"
+"$linux/quorvile-render" 5 "$files/new.bmp"
+olds=0 news=0 broken=0
+for run in $(seq 20); do
+  cp "$files/old.bmp" "$interrupts/x.bmp"
+  inotifywait -t 30 -e create "$interrupts" >/dev/null 2>"$files/watch" &
+  watch=$!
+  poll grep -q "Watches established" "$files/watch"
+  (cd "$interrupts" && exec wine "$win/quorvile-render.exe" 5 x.bmp) >/dev/null 2>&1 &
+  pid=$!
+  wait "$watch" && kill -INT "$pid" 2>/dev/null
+  wait "$pid"
+  if [ "$(ls -A "$interrupts")" != x.bmp ]; then
+    broken=$((broken + 1))
+  elif cmp -s "$interrupts/x.bmp" "$files/old.bmp"; then
+    olds=$((olds + 1))
+  elif cmp -s "$interrupts/x.bmp" "$files/new.bmp"; then
+    news=$((news + 1))
+  else
+    broken=$((broken + 1))
+  fi
+  find "$interrupts" -mindepth 1 -delete
+done
+echo "  Ctrl+C during 20 saves: $olds old, $news new, $broken with another file or a torn one"
+check "Ctrl+C during a save leaves one complete file, old or new" test "$broken" = 0
+end_section files
 
 # ---- drive ----------------------------------------------------------------
 
