@@ -561,6 +561,20 @@ INSTANTIATE_TEST_SUITE_P(
             .modeAfter = 0644}),
     [](const auto& info) { return std::string(info.param.name); });
 
+int KernelSetting(const std::string& path) {
+  std::ifstream in(path);
+  int level = 0;
+  in >> level;
+  return level;
+}
+
+bool SetKernelSetting(const std::string& path, int level) {
+  std::ofstream out(path);
+  out << level << '\n';
+  out.close();
+  return out.good() && KernelSetting(path) == level;
+}
+
 struct RefusedCase {
   const char* name;
   Scene scene;
@@ -573,14 +587,19 @@ class PermissionRefusedTest : public PermissionTest,
 
 TEST_P(PermissionRefusedTest, KeepsTheOldFile) {
   const RefusedCase& c = GetParam();
-  if (c.setting) {
-    std::ifstream in(std::string("/proc/sys/fs/") + c.setting);
-    int level = 0;
-    in >> level;
-    if (level < 1) GTEST_SKIP() << "fs." << c.setting << " is 0 here, so the kernel allows this";
+  // A rule the kernel has switched off here is switched on for the case (it
+  // only refuses more) and back off after it; Debian switches both on.
+  const std::string setting = c.setting ? std::string("/proc/sys/fs/") + c.setting : "";
+  bool switchedOn = false;
+  if (c.setting && KernelSetting(setting) < 1) {
+    if (!SetKernelSetting(setting, 1)) {
+      GTEST_SKIP() << "fs." << c.setting << " is 0 here and cannot be changed";
+    }
+    switchedOn = true;
   }
   Build(c.scene);
   EXPECT_EQ(SaveAs(c.scene.caller), std::string("refused: ") + c.reason);
+  if (switchedOn) SetKernelSetting(setting, 0);
   EXPECT_EQ(Read(file_), "old");
   ExpectOwners(c.scene, c.scene.mode);
 }
