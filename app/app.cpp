@@ -4,43 +4,13 @@
 #include <new>
 
 #include "app/menu.h"
-#include "export/save_picture.h"
 #include "paths/draw_path.h"
 #include "ui/ui.h"
 
 AppState app;
 
-namespace {
-
-// Items 2 and 3: a cancelled dialog changes nothing and redraws nothing.
-void ChangeColour(Colour AppState::*field) {
-  const int chosen = ChooseColour();
-  if (chosen > -1) {
-    app.*field = static_cast<Colour>(chosen);
-    DrawPath(app.currentPath);
-  }
-}
-
-using Command = void (*)();
-
-// Indexed by MenuItemId.
-constexpr Command kDispatchTable[] = {
-    [] { SavePicture(); },
-    [] { app.quitRequested = true; },
-    [] { ChangeColour(&AppState::backgroundColour); },
-    [] { ChangeColour(&AppState::drawingColour); },
-};
-constexpr MenuItemId kFirstPathItem = 4;  // "1" to "9" are items 4 to 12
-
-}  // namespace
-
 void Dispatch(MenuItemId id) {
-  if (id >= 0 && id < kFirstPathItem) {
-    kDispatchTable[id]();
-  } else if (IsPathId(id - kFirstPathItem + kFirstPath)) {
-    app.currentPath = id - kFirstPathItem + kFirstPath;
-    DrawPath(app.currentPath);
-  }
+  if (const MenuEntry* item = FindMenuItem(id)) item->command(item->arg);
 }
 
 void RunEventLoop() {

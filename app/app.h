@@ -30,7 +30,7 @@ int RunQuorvile();
 // Waits for events and dispatches menu commands until the close event or "quit".
 void RunEventLoop();
 
-// Runs the command of a menu item; unknown ids do nothing.
+// Runs the command the menu table gives the item id; any other id does nothing.
 void Dispatch(MenuItemId id);
 
 // Releases the window, its canvas and menu bar, and the picture. Returns the

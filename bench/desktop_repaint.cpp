@@ -43,12 +43,13 @@ int main() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 
   GdkDisplay* display = gdk_display_get_default();
-  constexpr int kFirstPathItem = 4, kRounds = 50;
+  constexpr int kRounds = 50;
   // Two figures a command: until Dispatch returns (the pixels are sent, which
   // is all the program waits for), and until the X server has drawn them.
   std::vector<double> sent, drawn;
   for (int round = 0; round < kRounds; ++round) {
-    for (int item = kFirstPathItem; item < kFirstPathItem + 9; ++item) {
+    for (PathId path = kFirstPath; path <= kLastPath; ++path) {
+      const MenuItemId item = PathMenuItem(path);
       using Clock = std::chrono::steady_clock;
       const Clock::time_point start = Clock::now();
       Dispatch(item);

@@ -26,4 +26,4 @@ cmake --build "$dir" --parallel "$jobs"
 # Leaks count as failures too; a finding aborts the test that made it.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$dir" --output-on-failure --parallel "$jobs"
+ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$jobs"

@@ -27,10 +27,14 @@ stage() {
   fi
 }
 
+# Every option the later stages rely on is given, so that whatever build/ was
+# configured with before (scripts/run.sh turns the tests off) is overridden;
+# and ctest fails when it finds no test instead of passing on an empty list.
 unit() {
-  cmake -S . -B build -DQUORVILE_WERROR=ON >/dev/null &&
+  cmake -S . -B build -DQUORVILE_TESTS=ON -DQUORVILE_DESKTOP=ON -DQUORVILE_FUZZ=OFF \
+    -DQUORVILE_WERROR=ON >/dev/null &&
     cmake --build build --parallel "$jobs" &&
-    ctest --test-dir build --output-on-failure --parallel "$jobs"
+    ctest --test-dir build --output-on-failure --no-tests=error --parallel "$jobs"
 }
 
 stage "unit tests" unit

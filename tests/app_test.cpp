@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/menu.h"
 #include "export/bmp.h"
 #include "export/save_picture.h"
 #include "paths/draw_path.h"
@@ -136,9 +138,19 @@ INSTANTIATE_TEST_SUITE_P(Items, PathCommandTest,
 TEST_F(AppTest, UnknownItemsDoNothing) {
   RunWith({});
   const size_t calls = Fake().calls.size();
-  for (MenuItemId id : {-1, 13, 14, 100, -100}) Dispatch(id);
+  for (MenuItemId id : {-1, 13, 14, 100, -100, INT_MIN, INT_MIN + 3, INT_MAX}) Dispatch(id);
   EXPECT_EQ(Fake().calls.size(), calls);
   EXPECT_EQ(app.currentPath, 1);
+}
+
+// The benchmark drives the path commands by these ids.
+TEST_F(AppTest, PathMenuItemIsTheItemThatShowsThePath) {
+  RunWith({});
+  for (PathId path = kLastPath; path >= kFirstPath; --path) {
+    Dispatch(PathMenuItem(path));
+    EXPECT_EQ(app.currentPath, path);
+  }
+  for (PathId path : {0, 10, -1}) EXPECT_EQ(PathMenuItem(path), -1) << path;
 }
 
 TEST_F(AppTest, CancelledColourDialogsChangeNothing) {

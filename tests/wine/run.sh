@@ -151,7 +151,8 @@ end_section build
 # ---- unit -----------------------------------------------------------------
 
 section unit
-ctest --test-dir "$win" --parallel "$(nproc)" --output-on-failure >"$work/ctest.log" 2>&1
+ctest --test-dir "$win" --parallel "$(nproc)" --output-on-failure --no-tests=error \
+  >"$work/ctest.log" 2>&1
 summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$work/ctest.log")
 if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]] && [ "${BASH_REMATCH[2]}" -gt 0 ]; then
   failed=${BASH_REMATCH[1]}
