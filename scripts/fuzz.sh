@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds the FillRect/DrawLine fuzzer with clang (libFuzzer, ASan, UBSan) and
-# runs it for a bounded time from the committed seed corpus. Exits non-zero
-# on any crash, sanitizer finding or failed property.
+# runs it from the committed seed corpus for a bounded number of inputs, at
+# most a bounded time. Exits non-zero on any crash, sanitizer finding or
+# failed property; prints how many DrawLine and FillRect calls it checked.
 # Needs: cmake, make, clang-14, libclang-rt-14-dev.
-# Usage: scripts/fuzz.sh [SECONDS]   (default 60, or FUZZ_SECONDS)
+# Usage: scripts/fuzz.sh [INPUTS [SECONDS]]
+#   INPUTS   inputs to run (default 350000, or FUZZ_INPUTS): some 12 million
+#            calls, about two minutes on the development machine
+#   SECONDS  the run stops here whatever INPUTS says (default 300, or FUZZ_SECONDS)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-${FUZZ_SECONDS:-60}}
+inputs=${1:-${FUZZ_INPUTS:-350000}}
+seconds=${2:-${FUZZ_SECONDS:-300}}
 dir=build-fuzz
 
 clangxx=$(command -v clang++-14 || command -v clang++) || {
@@ -28,8 +33,9 @@ cp tests/fuzz/corpus/* "$corpus"/
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# One 21-byte operation per input; each checks two whole pictures.
+# Up to 64 operations of 21 bytes per input (picture_fuzzer.cpp), and inputs
+# of any length from the start rather than grown slowly.
 "$dir/tests/fuzz/picture_fuzzer" "$corpus" \
-  -max_total_time="$seconds" -max_len=21 -timeout=10 -print_final_stats=1 \
-  -artifact_prefix="$dir/artifacts/"
-echo "fuzz: ran ${seconds} s with no failure"
+  -runs="$inputs" -max_total_time="$seconds" -max_len=1344 -len_control=0 -timeout=10 \
+  -print_final_stats=1 -artifact_prefix="$dir/artifacts/"
+echo "fuzz: ran with no failure"
