@@ -1,10 +1,10 @@
 // BMP encoding and writing. Portable: the file itself is replaced through the
-// platform layer's safe file replacement.
+// file system layer's safe file replacement.
 #include "export/bmp.h"
 
 #include <cstring>
 
-#include "ui/ui.h"
+#include "export/file_system.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int WritePicture(const Picture& picture, const std::string& name, std::string* r
   // Written straight from the picture: no second 900 KiB buffer.
   BmpHeader header;
   EncodeBmpHeader(header);
-  const UiBytes parts[] = {{header.data(), header.size()},
+  const FsBytes parts[] = {{header.data(), header.size()},
                            {picture.bgr.data(), picture.bgr.size()}};
-  return UiReplaceFile(name, parts, reason) ? 1 : 0;
+  return FsReplaceFile(name, parts, reason) ? 1 : 0;
 }

@@ -21,7 +21,7 @@ void EncodeBmpHeader(BmpHeader& out);
 void EncodeBmp(const Picture& picture, BmpFile& out);
 
 // Writes the picture as a BMP file under name, as a plain overwrite would but
-// never losing the file of that name (UiReplaceFile). Returns 1 when written,
+// never losing the file of that name (FsReplaceFile). Returns 1 when written,
 // 0 when not; an empty name fails without touching the disk. On failure,
 // reason (if given) receives the system's explanation.
 int WritePicture(const Picture& picture, const std::string& name, std::string* reason = nullptr);

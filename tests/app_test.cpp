@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -74,14 +75,16 @@ TEST_F(AppTest, StartsUpInOrderAndShowsPathOne) {
   std::vector<std::string> expected = {"UiInit", "UiOpenWindow quorvile 640x480",
                                        "UiCreateCanvas 0,0 640x480"};
   expected.insert(expected.end(), kMenuCalls.begin(), kMenuCalls.end());
-  expected.insert(expected.end(), {"UiWorkingDirectory", "UiPaintCanvas", "UiShutDown"});
+  expected.insert(expected.end(), {"UiPaintCanvas", "UiShutDown"});
   EXPECT_EQ(Fake().calls, expected);
   EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(1, 0x000000, 0xFFFFFF)));
   EXPECT_EQ(app.backgroundColour, 0u);
   EXPECT_EQ(app.drawingColour, 0xFFFFFFu);
   EXPECT_EQ(app.currentPath, 1);
-  EXPECT_EQ(app.lastDirectory, "/home/user/");
-  EXPECT_EQ(app.picture, nullptr);  // released at shutdown
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(app.lastDirectory, std::string(cwd) + "/");  // the process's working directory
+  EXPECT_EQ(app.picture, nullptr);                       // released at shutdown
 }
 
 TEST_F(AppTest, NoWindowMeansStraightToShutDown) {
@@ -100,10 +103,9 @@ TEST_F(AppTest, NoWindowSystemMeansStraightToShutDown) {
 TEST_F(AppTest, WithoutAMenuBarPathOneStillAppears) {
   Fake().failMenuBar = true;
   EXPECT_EQ(RunWith({}), 0);
-  EXPECT_EQ(Fake().calls,
-            (std::vector<std::string>{"UiInit", "UiOpenWindow quorvile 640x480",
-                                      "UiCreateCanvas 0,0 640x480", "UiCreateMenuBar",
-                                      "UiWorkingDirectory", "UiPaintCanvas", "UiShutDown"}));
+  EXPECT_EQ(Fake().calls, (std::vector<std::string>{"UiInit", "UiOpenWindow quorvile 640x480",
+                                                    "UiCreateCanvas 0,0 640x480", "UiCreateMenuBar",
+                                                    "UiPaintCanvas", "UiShutDown"}));
   EXPECT_EQ(Fake().canvasPaints, 1);
 }
 
@@ -240,31 +242,41 @@ class SaveTest : public AppTest {
     char pattern[] = "/tmp/quorvile-save-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = std::string(pattern) + "/";
+    // The program starts saving in its working directory: this one.
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    savedCwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override {
+    EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
+    std::system(("rm -rf " + dir_).c_str());
+  }
 
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string dir_;
+  std::string dir_, savedCwd_;
 };
 
 TEST_F(SaveTest, WritesTheChosenNameAndRemembersItsDirectory) {
-  Fake().saveAnswers = {dir_ + "picture", ""};
+  const std::string out = dir_ + "out/";
+  ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+  Fake().saveAnswers = {out + "picture", ""};
   EXPECT_EQ(RunWith({Menu(7), Menu(0), Menu(0)}), 0);
   ASSERT_EQ(Fake().saveDialogs.size(), 2u);
   const FakeSaveDialog& first = Fake().saveDialogs[0];
   EXPECT_EQ(first.title, "Please choose file to save");
-  EXPECT_EQ(first.suggestion, "/home/user/4.bmp");
+  EXPECT_EQ(first.suggestion, dir_ + "4.bmp");
   EXPECT_EQ(first.pattern, "Bitmap (*.bmp)|*.bmp");
   EXPECT_EQ(first.filterIndex, 0);
-  EXPECT_EQ(Fake().saveDialogs[1].suggestion, dir_ + "4.bmp");
+  EXPECT_EQ(Fake().saveDialogs[1].suggestion, out + "4.bmp");
   EXPECT_TRUE(Fake().messages.empty());
   auto expected = std::make_unique<BmpFile>();
   EncodeBmp(Rendered(4, 0, 0xFFFFFF), *expected);
-  EXPECT_EQ(Read(dir_ + "picture.bmp"), std::string(expected->begin(), expected->end()));
+  EXPECT_EQ(Read(out + "picture.bmp"), std::string(expected->begin(), expected->end()));
 }
 
 TEST_F(SaveTest, OverwritesAnExistingFileWithoutAQuestion) {
@@ -272,13 +284,13 @@ TEST_F(SaveTest, OverwritesAnExistingFileWithoutAQuestion) {
   Fake().saveAnswers = {dir_ + "9.bmp"};
   RunWith({Menu(12), Menu(0)});
   EXPECT_EQ(Read(dir_ + "9.bmp").size(), 921654u);
-  EXPECT_EQ(Fake().saveDialogs[0].suggestion, "/home/user/9.bmp");
+  EXPECT_EQ(Fake().saveDialogs[0].suggestion, dir_ + "9.bmp");
   EXPECT_TRUE(Fake().messages.empty());
 }
 
 TEST_F(SaveTest, CancelChangesNothing) {
   RunWith({Menu(0)});
-  EXPECT_EQ(app.lastDirectory, "/home/user/");
+  EXPECT_EQ(app.lastDirectory, dir_);
   EXPECT_TRUE(Fake().messages.empty());
 }
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui.h"
+#include "export/file_system.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ class ReplaceFileTest : public testing::Test {
   static mode_t Mode(const std::string& path) { return Status(path).st_mode & 07777; }
 
   bool Replace(const std::string& name, std::string* reason = nullptr) const {
-    const UiBytes part{data_.data(), data_.size()};
-    return UiReplaceFile(name, {&part, 1}, reason);
+    const FsBytes part{data_.data(), data_.size()};
+    return FsReplaceFile(name, {&part, 1}, reason);
   }
 
   // Runs body in a child process and returns its exit status.
@@ -224,7 +224,7 @@ TEST_F(ReplaceFileTest, NoBytesMakeAnEmptyFile) {
   ASSERT_EQ(link(Path("two.bmp").c_str(), Path("link.bmp").c_str()), 0);
   for (const char* name : {"new.bmp", "one.bmp", "two.bmp"}) {
     std::string reason;
-    EXPECT_TRUE(UiReplaceFile(Path(name), {}, &reason)) << name << ": " << reason;
+    EXPECT_TRUE(FsReplaceFile(Path(name), {}, &reason)) << name << ": " << reason;
     EXPECT_EQ(Read(Path(name)), "") << name;
   }
   EXPECT_EQ(Read(Path("link.bmp")), "");

@@ -1,6 +1,6 @@
 // The scripted fake platform, linked only into tests. No window system: every
 // call is recorded in Fake().calls and the user's answers come from a script.
-// Lower-casing covers A to Z; the path separator is "/".
+// The file system is the real one: export/file_posix.cpp.
 #include "ui/ui_fake.h"
 
 #include <memory>
@@ -106,20 +106,4 @@ std::string UiSaveFileDialog(const char* title, const std::string& suggestion, c
 void UiMessageBox(const char* title, const char* text) {
   Record("UiMessageBox " + std::string(title) + ": " + text);
   fake->messages.push_back({title, text});
-}
-
-std::string UiWorkingDirectory() {
-  Record("UiWorkingDirectory");
-  return fake->workingDirectory;
-}
-
-std::string UiLowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool UiIsPathSeparator(char c) {
-  return c == '/';
 }

@@ -784,27 +784,3 @@ void UiMessageBox(const char* title, const char* text) {
   gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
 }
-
-// ---- Text, paths and files ------------------------------------------------
-
-std::string UiWorkingDirectory() {
-  std::vector<char> buffer(256);
-  while (!getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) return "";
-    buffer.resize(buffer.size() * 2);
-  }
-  std::string directory = buffer.data();
-  if (directory.empty() || directory.back() != '/') directory += '/';
-  return directory;
-}
-
-std::string UiLowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool UiIsPathSeparator(char c) {
-  return c == '/';
-}

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "export/file_system.h"
 #include "ui/ui.h"
 #include "ui/ui_win32.h"
 
@@ -204,7 +205,7 @@ void SplitSaveSuggestion(const std::string& suggestion, std::string& directory,
                          char (&name)[kSaveNameBuffer]) {
   size_t cut = 0;
   for (size_t i = suggestion.size(); i > 0; --i) {
-    if (UiIsPathSeparator(suggestion[i - 1])) {
+    if (FsIsPathSeparator(suggestion[i - 1])) {
       cut = i;
       break;
     }
@@ -434,27 +435,4 @@ void UiMessageBox(const char* title, const char* text) {
   BeginModal(scope);
   MessageBoxA(scope.owner, text, title, MB_OK | MB_APPLMODAL);
   EndModal(scope);
-}
-
-// ---- Text, paths and files ------------------------------------------------
-
-std::string UiWorkingDirectory() {
-  const DWORD size = GetCurrentDirectoryA(0, nullptr);
-  if (size == 0) return "";
-  std::string directory(size, '\0');
-  const DWORD length = GetCurrentDirectoryA(size, directory.data());
-  if (length == 0 || length >= size) return "";
-  directory.resize(length);
-  // A drive root such as C:\ already ends in its one backslash.
-  if (directory.back() != '\\') directory += '\\';
-  return directory;
-}
-
-std::string UiLowerCase(std::string text) {
-  CharLowerA(text.data());  // a pointer, never a single character: no heap address is below 64 KiB
-  return text;
-}
-
-bool UiIsPathSeparator(char c) {
-  return c == '\\' || c == '/';
 }

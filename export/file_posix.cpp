@@ -46,7 +46,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui.h"
+#include "export/file_system.h"
 
 namespace {
 
@@ -136,9 +136,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-size_t TotalSize(std::span<const UiBytes> parts) {
+size_t TotalSize(std::span<const FsBytes> parts) {
   size_t total = 0;
-  for (const UiBytes& part : parts) total += part.size;
+  for (const FsBytes& part : parts) total += part.size;
   return total;
 }
 
@@ -161,9 +161,9 @@ int WriteAt(int fd, const void* data, size_t size, off_t offset, off_t& written)
 }
 
 // Writes the parts one after another from the start of the file.
-int WriteParts(int fd, std::span<const UiBytes> parts, off_t& written) {
+int WriteParts(int fd, std::span<const FsBytes> parts, off_t& written) {
   off_t offset = 0;
-  for (const UiBytes& part : parts) {
+  for (const FsBytes& part : parts) {
     if (int err = WriteAt(fd, part.data, part.size, offset, written)) return err;
     offset += static_cast<off_t>(part.size);
   }
@@ -309,7 +309,7 @@ int LinkTemporary(const Temporary& t, int dir, const char* name) {
                                                                                           : errno;
 }
 
-int FillTemporary(const Temporary& t, std::span<const UiBytes> parts) {
+int FillTemporary(const Temporary& t, std::span<const FsBytes> parts) {
   off_t written = 0;
   if (int err = WriteParts(t.file.fd, parts, written)) return err;
   return fsync(t.file.fd) == 0 ? 0 : errno;
@@ -409,7 +409,7 @@ enum class Outcome { kDone, kNotHere, kFailed };
 // it. kNotHere when the replacement could not be given what the old file has
 // or could not take its place, and nothing was changed: write in place then.
 Outcome ReplaceByRename(const Place& place, int fd, const struct stat& st,
-                        std::span<const UiBytes> parts, int& err) {
+                        std::span<const FsBytes> parts, int& err) {
   const int dir = place.dir.fd;
   Temporary t;
   if ((err = OpenTemporary(dir, 0600, t)) != 0) return Outcome::kNotHere;
@@ -455,7 +455,7 @@ void PutBack(int fd, const std::string& old, off_t written, bool cut) {
 
 // Writes the parts over the open file fd itself, so that its inode, with its
 // owner, links and attributes, stays. On failure the old bytes go back.
-int WriteInPlace(int fd, bool readable, const struct stat& st, std::span<const UiBytes> parts) {
+int WriteInPlace(int fd, bool readable, const struct stat& st, std::span<const FsBytes> parts) {
   if (!readable) return kUnreadable;
   if (st.st_size > kKeepLimit) return kTooLarge;
   std::string old;
@@ -486,7 +486,7 @@ int WriteInPlace(int fd, bool readable, const struct stat& st, std::span<const U
 // Writes the parts over the existing regular file open as fd. created: the
 // file was made empty just now (through a link to nothing) and goes on failure.
 int ReplaceExisting(const std::string& name, int fd, bool readable, bool created,
-                    std::span<const UiBytes> parts) {
+                    std::span<const FsBytes> parts) {
   struct stat st;
   if (fstat(fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return kNotRegular;
@@ -509,7 +509,7 @@ int ReplaceExisting(const std::string& name, int fd, bool readable, bool created
 }
 
 // Writes a file under a name that nothing has: it appears complete or not at all.
-int CreateNew(const std::string& name, std::span<const UiBytes> parts) {
+int CreateNew(const std::string& name, std::span<const FsBytes> parts) {
   Place place;
   if (int err = OpenPlace(name, place)) return err;
   if (place.base.empty()) return EISDIR;  // "dir/": what creating it would say
@@ -548,7 +548,7 @@ int OpenExisting(const std::string& name, bool& readable) {
   return fd;
 }
 
-int Save(const std::string& name, std::span<const UiBytes> parts) {
+int Save(const std::string& name, std::span<const FsBytes> parts) {
   if (name.empty()) return ENOENT;
   // A few rounds, for a name that appears or vanishes while it is looked at.
   for (int round = 0; round < 3; ++round) {
@@ -577,11 +577,36 @@ int Save(const std::string& name, std::span<const UiBytes> parts) {
 
 }  // namespace
 
-bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std::string* reason) {
+bool FsReplaceFile(const std::string& name, std::span<const FsBytes> parts, std::string* reason) {
   SavedSignals saved;
   DeferSignals(saved);
   const int err = Save(name, parts);
   RestoreSignals(saved);
   if (err != 0 && reason) *reason = Reason(err);
   return err == 0;
+}
+
+// ---- Text and paths -------------------------------------------------------
+
+std::string FsWorkingDirectory() {
+  std::vector<char> buffer(256);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return "";
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string directory = buffer.data();
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  return directory;
+}
+
+// The C locale's rule: the letters A to Z only, whatever the environment says.
+std::string FsLowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool FsIsPathSeparator(char c) {
+  return c == '/';
 }
