@@ -31,8 +31,8 @@ int ShutDown() {
 int RunQuorvile() {
   app = AppState{};
   if (!UiInit()) return ShutDown();  // no window system: nothing can be shown
-  app.backgroundColour = 0;
-  app.drawingColour = 0xFFFFFF;
+  app.backgroundColour = kStartBackground;
+  app.drawingColour = kStartDrawing;
   if (!UiOpenWindow("quorvile", kPictureWidth, kPictureHeight)) return ShutDown();
   UiCreateCanvas(0, 0, kPictureWidth, kPictureHeight);  // a failure only hides the drawing
   BuildMenu();  // without a menu the program still shows path 1
