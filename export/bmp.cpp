@@ -36,15 +36,6 @@ void EncodeBmpHeader(BmpHeader& out) {
   Put32(h + 34, kPictureBytes);   // biSizeImage; biCompression 0 = BI_RGB
 }
 
-void EncodeBmp(const Picture& picture, BmpFile& out) {
-  BmpHeader header;
-  EncodeBmpHeader(header);
-  std::memcpy(out.data(), header.data(), kBmpHeaderBytes);
-  // The picture already keeps its rows bottom-up in blue, green, red, and
-  // 1920-byte rows need no padding: the pixel data is the picture as it lies.
-  std::memcpy(out.data() + kBmpHeaderBytes, picture.bgr.data(), kPictureBytes);
-}
-
 int WritePicture(const Picture& picture, const std::string& name, std::string* reason) {
   if (name.empty()) {
     if (reason) *reason = "empty file name";

@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/menu.h"
 #include "export/bmp.h"
+#include "tests/bmp_file.h"
 #include "export/save_picture.h"
 #include "paths/draw_path.h"
 #include "paths/render.h"

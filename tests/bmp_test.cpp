@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "export/bmp.h"
+#include "tests/bmp_file.h"
 #include "paths/render.h"
 
 namespace {

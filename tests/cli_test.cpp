@@ -23,6 +23,7 @@
 #include <string>
 
 #include "export/bmp.h"
+#include "tests/bmp_file.h"
 #include "paths/render.h"
 
 namespace {

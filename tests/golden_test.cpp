@@ -20,6 +20,7 @@
 #include <string>
 
 #include "export/bmp.h"
+#include "tests/bmp_file.h"
 #include "paths/render.h"
 #include "tests/sha256.h"
 
