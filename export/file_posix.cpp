@@ -39,7 +39,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -247,13 +247,14 @@ bool FindPlace(const std::string& name, int fd, const struct stat& st, Place& pl
          SameFile(entry, st);
 }
 
+// A number from a /proc/sys file, 0 when it cannot be read. Every descriptor
+// this file opens is close-on-exec: the desktop program's other threads may
+// start a program at any moment.
 int ReadSetting(const char* path) {
-  int value = 0;
-  if (FILE* f = std::fopen(path, "r")) {
-    if (std::fscanf(f, "%d", &value) != 1) value = 0;
-    std::fclose(f);
-  }
-  return value;
+  Fd f{open(path, O_RDONLY | O_CLOEXEC)};
+  char text[32] = {};
+  if (f.fd < 0 || read(f.fd, text, sizeof text - 1) <= 0) return 0;
+  return std::atoi(text);
 }
 
 // The kernel's fs.protected_regular rule, which a plain overwrite meets

@@ -623,16 +623,25 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
 void UiShutDown() {
   platform.shuttingDown = true;
   ReleaseWindowSurface();  // while its X window still exists
+  // A bar never attached belongs to no window, and the window's destruction
+  // would not take it with it.
+  if (platform.menuBar && !platform.menuBarAttached) {
+    g_object_ref_sink(platform.menuBar);
+    gtk_widget_destroy(platform.menuBar);
+    g_object_unref(platform.menuBar);
+  }
   if (platform.window) {
     GdkDisplay* display = gtk_widget_get_display(platform.window);
     gtk_widget_destroy(platform.window);  // takes the layout, canvas and bar with it
     gdk_display_flush(display);
   }
   if (platform.canvasPixels) cairo_surface_destroy(platform.canvasPixels);
-  platform.canvasPixels = nullptr;
-  platform.events.clear();
-  platform.menus.clear();
   RemoveStandInDirectory();
+  // A fresh record, so that a later start-up in this process builds and
+  // attaches everything again. GTK itself stays initialised.
+  const bool initialised = platform.initialised;
+  platform = GtkPlatform{};
+  platform.initialised = initialised;
 }
 
 // ---- Menu bar -------------------------------------------------------------

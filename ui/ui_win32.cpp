@@ -376,12 +376,19 @@ UiEvent UiWaitEvent() {
 bool UiPaintCanvas(const Picture& picture) {
   if (!platform.canvas) return false;
   GdiFlush();  // GDI must be done with the DIB section before its bits are written
-  const int rows = std::min(platform.canvasHeight, kPictureHeight);
-  const size_t rowBytes = static_cast<size_t>(std::min(platform.canvasWidth, kPictureWidth)) * 3;
-  for (int y = 0; y < rows; ++y) {  // y from the top; bottom-up rows count from the end
-    uint8_t* row = platform.canvasBits +
-                   static_cast<size_t>(platform.canvasHeight - 1 - y) * platform.canvasStride;
-    std::memcpy(row, PictureRow(picture, y), rowBytes);
+  // A canvas of the picture's size keeps its rows as the picture does,
+  // bottom-up and unpadded (1920 bytes is a multiple of 4): one copy.
+  if (platform.canvasWidth == kPictureWidth && platform.canvasHeight == kPictureHeight &&
+      platform.canvasStride == kPictureStride) {
+    std::memcpy(platform.canvasBits, picture.bgr.data(), kPictureBytes);
+  } else {
+    const int rows = std::min(platform.canvasHeight, kPictureHeight);
+    const size_t rowBytes = static_cast<size_t>(std::min(platform.canvasWidth, kPictureWidth)) * 3;
+    for (int y = 0; y < rows; ++y) {  // y from the top; bottom-up rows count from the end
+      uint8_t* row = platform.canvasBits +
+                     static_cast<size_t>(platform.canvasHeight - 1 - y) * platform.canvasStride;
+      std::memcpy(row, PictureRow(picture, y), rowBytes);
+    }
   }
   InvalidateRect(platform.canvas, nullptr, FALSE);
   UpdateWindow(platform.canvas);  // repaints now, not at the next turn of the loop
