@@ -1,32 +1,40 @@
-// Safe file replacement on POSIX systems (Linux).
+// quorvile's file system layer for POSIX systems: safe file replacement, the
+// working directory and the path rules.
 //
-// A save keeps every promise of a plain open(O_WRONLY|O_CREAT|O_TRUNC) and
-// write: the kernel checks the caller's permissions and applies its own rules
-// for symbolic links, and the file keeps its owner, group, mode, extended
-// attributes and hard links. On top of that the old file is never lost and no
-// temporary file is left behind. The name is opened through the kernel first,
-// as that plain write would open it; then
-//   - a new name gets an unnamed file (O_TMPFILE) in its directory, which takes
-//     the name only once it is complete and on the disk;
+// PLATFORM: Linux (other POSIX systems lack O_TMPFILE and renameat2).
+//   A save keeps every promise of a plain open(O_WRONLY|O_CREAT|O_TRUNC) and
+//   write: the kernel checks the caller's permissions and applies its own
+//   rules for symbolic links, and the file keeps its owner, group, mode,
+//   extended attributes and hard links. On top of that the old file is never
+//   lost and no temporary file is left behind. The name is opened through the
+//   kernel first, as that plain write would open it; then
+//   - a new name gets an unnamed file (O_TMPFILE) in its directory, which
+//     takes the name only once it is complete and on the disk;
 //   - an existing file with one link, where a replacement can be given the
 //     same owner, group, mode, attributes and flags, is replaced by such an
 //     unnamed file, named for an instant and renamed over it;
 //   - any other existing file (a second hard link, another user's file, a
 //     directory the caller may not write) is written in place, with its old
 //     bytes kept in memory and put back, size included, if any write fails.
-// Termination signals that arrive meanwhile (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
-// take effect once the save is over, and a file-size limit makes the write
-// fail instead of killing the process.
-//
-// Limits: a file written in place must be readable and at most 64 MiB, and a
-// SIGKILL while writing in place leaves it partly written, as it would a plain
-// overwrite. A SIGKILL in the instant between naming the unnamed file and the
-// rename leaves the complete new file under its temporary name (".quorvile-"
-// and eight letters or digits) beside the old one. Set-user-ID and set-group-ID bits are cleared: a
-// picture is never a program. File systems without O_TMPFILE get a named temporary file, and
-// without /proc the file is written in place when it is reached through a
-// symbolic link. Dependencies: POSIX and Linux (O_TMPFILE, /proc/self/fd,
-// fallocate, renameat2, extended attributes, inode flags).
+//   Termination signals that arrive meanwhile (SIGINT, SIGTERM, SIGHUP,
+//   SIGQUIT) take effect once the save is over, and a file-size limit makes
+//   the write fail instead of killing the process. The process's umask is
+//   never changed (the kernel applies it when a file is created), and every
+//   descriptor opened here is close-on-exec. Paths separate with "/";
+//   lower-casing covers A to Z only, the C locale's rule.
+// LIMITATIONS: a file written in place must be readable and at most 64 MiB,
+//   and a SIGKILL while writing in place leaves it partly written, as it
+//   would a plain overwrite. A SIGKILL in the instant between naming the
+//   unnamed file and the rename leaves the complete new file under its
+//   temporary name (".quorvile-" and eight letters or digits) beside the old
+//   one. Set-user-ID and set-group-ID bits are cleared: a picture is never a
+//   program. File systems without O_TMPFILE get a named temporary file, and
+//   without /proc the file is written in place when it is reached through a
+//   symbolic link.
+// CONFIGURATION: reads fs.protected_regular (/proc/sys/fs) to refuse what a
+//   plain overwrite would refuse in a sticky directory.
+// DEPENDENCIES: POSIX and Linux (O_TMPFILE, /proc/self/fd, fallocate,
+//   renameat2, extended attributes, inode flags).
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>

@@ -1,25 +1,30 @@
-// Safe file replacement on Windows, through kernel32's ANSI functions.
+// quorvile's file system layer for Windows: safe file replacement, the
+// working directory and the path rules, through kernel32's ANSI functions.
 //
-// A plain CREATE_ALWAYS write would destroy an existing file whenever the new
-// one cannot be written in full (a full disk, say). So an existing file is
-// first opened as that plain write opens it (for reading and writing, shared
-// for reading), which fails as the plain write would: a read-only file, no
-// write access, another program holding it open without sharing writes. Then
-// the data goes to a temporary file in the same directory, which is flushed
-// to the disk and only then takes the name: ReplaceFileA over an existing
-// file (it keeps that file's attributes), MoveFileExA for a new name. A file
-// with a second hard link, or one that cannot be renamed (a directory the
-// user may not write, a program holding it open with write sharing but not
-// delete sharing), is written in place instead, its old bytes kept in memory
-// and put back if a write fails. Any failure deletes the temporary file and
-// leaves the old one as it was. The temporary name is no longer than the
-// file's own, so any full name that CreateFile takes fits it too. Ctrl+C,
-// Ctrl+Break and closing the console wait until the save is over.
-//
-// Limits: a name that is a symbolic link or junction is replaced by a plain
-// file; the link's target is not written. A process ended by TerminateProcess
-// during a save can leave its temporary file ("~" and hex digits) behind.
-// Dependencies: kernel32.
+// PLATFORM: Windows, 64-bit; built with mingw-w64 and tested under Wine.
+//   A plain CREATE_ALWAYS write would destroy an existing file whenever the
+//   new one cannot be written in full (a full disk, say). So an existing file
+//   is first opened as that plain write opens it (for reading and writing,
+//   shared for reading), which fails as the plain write would: a read-only
+//   file, no write access, another program holding it open without sharing
+//   writes. Then the data goes to a temporary file in the same directory,
+//   which is flushed to the disk and only then takes the name: ReplaceFileA
+//   over an existing file (it keeps that file's attributes), MoveFileExA for
+//   a new name. A file with a second hard link, or one that cannot be renamed
+//   (a directory the user may not write, a program holding it open with write
+//   sharing but not delete sharing), is written in place instead, its old
+//   bytes kept in memory and put back if a write fails. Any failure deletes
+//   the temporary file and leaves the old one as it was. The temporary name
+//   is no longer than the file's own, so any full name that CreateFile takes
+//   fits it too. Ctrl+C, Ctrl+Break and closing the console wait until the
+//   save is over. Paths separate with "\" or "/"; lower-casing is
+//   CharLowerA's, by the ANSI code page.
+// LIMITATIONS: a name that is a symbolic link or junction is replaced by a
+//   plain file; the link's target is not written. A file written in place is
+//   at most 64 MiB. A process ended by TerminateProcess during a save can
+//   leave its temporary file ("~" and hex digits) behind.
+// CONFIGURATION: none read.
+// DEPENDENCIES: kernel32; user32 for CharLowerA alone.
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX  // std::min, not the macro

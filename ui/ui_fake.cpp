@@ -1,6 +1,12 @@
-// The scripted fake platform, linked only into tests. No window system: every
-// call is recorded in Fake().calls and the user's answers come from a script.
-// The file system is the real one: export/file_posix.cpp.
+// The scripted fake window-system layer, linked only into tests.
+//
+// PLATFORM: any; no window system. Every call is recorded in Fake().calls
+//   and the user's answers come from a script (ui/ui_fake.h).
+// LIMITATIONS: nothing is shown and no event arrives unscripted; an empty
+//   event queue delivers the close event.
+// CONFIGURATION: none read.
+// DEPENDENCIES: the C++ standard library. Files and paths are the real file
+//   system layer's (export/file_posix.cpp).
 #include "ui/ui_fake.h"
 
 #include <memory>

@@ -1,13 +1,14 @@
 // quorvile's window-system layer for Windows, through the ANSI functions of
 // user32, gdi32, comdlg32 and comctl32.
 //
-// PLATFORM      Windows, 64-bit; built with mingw-w64 and tested under Wine.
-// LIMITATIONS   One main window with one canvas and one menu bar. Text is
-//               single-byte, in the ANSI code page. Menus nest at most
-//               kMaxMenuDepth deep; a modal dialog disables at most
-//               kMaxModalWindows other windows of the program.
-// DEPENDENCIES  user32, gdi32, comdlg32, comctl32; icon resource 1 from
-//               ui/quorvile.rc. The file replacement is in file_win32.cpp.
+// PLATFORM: Windows, 64-bit; built with mingw-w64 and tested under Wine.
+// LIMITATIONS: one main window with one canvas and one menu bar. Text is
+//   single-byte, in the ANSI code page. Menus nest at most kMaxMenuDepth
+//   deep; a modal dialog disables at most kMaxModalWindows other windows of
+//   the program.
+// CONFIGURATION: none read.
+// DEPENDENCIES: user32, gdi32, comdlg32, comctl32; icon resource 1 from
+//   ui/quorvile.rc. Files and paths are export/file_win32.cpp's.
 #ifdef UNICODE
 #error "quorvile's Windows layer uses the ANSI functions; build without UNICODE"
 #endif
