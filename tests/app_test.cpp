@@ -16,10 +16,10 @@
 #include "app/app.h"
 #include "app/menu.h"
 #include "export/bmp.h"
-#include "tests/bmp_file.h"
 #include "export/save_picture.h"
 #include "paths/draw_path.h"
 #include "paths/render.h"
+#include "tests/bmp_file.h"
 #include "ui/ui_fake.h"
 
 namespace {
@@ -131,12 +131,14 @@ TEST_P(PathCommandTest, SetsTheCurrentPathAndDrawsIt) {
   EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(GetParam().path, 0x000000, 0xFFFFFF)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, PathCommandTest,
-                         testing::Values(PathCommand{4, 1}, PathCommand{5, 2}, PathCommand{6, 3},
-                                         PathCommand{7, 4}, PathCommand{8, 5}, PathCommand{9, 6},
-                                         PathCommand{10, 7}, PathCommand{11, 8},
-                                         PathCommand{12, 9}),
-                         [](const auto& info) { return "Item" + std::to_string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(
+    Items, PathCommandTest,
+    testing::Values(PathCommand{.id = 4, .path = 1}, PathCommand{.id = 5, .path = 2},
+                    PathCommand{.id = 6, .path = 3}, PathCommand{.id = 7, .path = 4},
+                    PathCommand{.id = 8, .path = 5}, PathCommand{.id = 9, .path = 6},
+                    PathCommand{.id = 10, .path = 7}, PathCommand{.id = 11, .path = 8},
+                    PathCommand{.id = 12, .path = 9}),
+    [](const auto& info) { return "Item" + std::to_string(info.param.id); });
 
 TEST_F(AppTest, UnknownItemsDoNothing) {
   RunWith({});
@@ -211,6 +213,7 @@ TEST_F(AppTest, CloseEventEndsTheLoop) {
 }
 
 struct Ending {
+  const char* name;
   const char* typed;
   const char* saved;
 };
@@ -221,13 +224,18 @@ TEST_P(BmpEndingTest, ForcesTheEndingOnALowerCasedCopy) {
   EXPECT_EQ(WithBmpEnding(GetParam().typed), GetParam().saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, BmpEndingTest,
-                         testing::Values(Ending{"picture", "picture.bmp"},
-                                         Ending{"picture.BMP", "picture.BMP"},
-                                         Ending{"x.Bmp", "x.Bmp"}, Ending{"a.bm", "a.bm.bmp"},
-                                         Ending{"x.png", "x.png.bmp"}, Ending{"bmp", "bmp.bmp"},
-                                         Ending{".bmp", ".bmp"},
-                                         Ending{"/d/ir.bmp/x", "/d/ir.bmp/x.bmp"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, BmpEndingTest,
+    testing::Values(
+        Ending{.name = "NoEnding", .typed = "picture", .saved = "picture.bmp"},
+        Ending{.name = "UpperCaseEnding", .typed = "picture.BMP", .saved = "picture.BMP"},
+        Ending{.name = "MixedCaseEnding", .typed = "x.Bmp", .saved = "x.Bmp"},
+        Ending{.name = "ShortEnding", .typed = "a.bm", .saved = "a.bm.bmp"},
+        Ending{.name = "OtherEnding", .typed = "x.png", .saved = "x.png.bmp"},
+        Ending{.name = "EndingWithoutDot", .typed = "bmp", .saved = "bmp.bmp"},
+        Ending{.name = "OnlyTheEnding", .typed = ".bmp", .saved = ".bmp"},
+        Ending{.name = "EndingInADirectory", .typed = "/d/ir.bmp/x", .saved = "/d/ir.bmp/x.bmp"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirectoryPart, UpToTheLastSeparator) {
   EXPECT_EQ(DirectoryPart("/out/x.bmp"), "/out/");

@@ -212,8 +212,9 @@ TEST_P(InPlaceFailureTest, PutsTheOldBytesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InPlaceFailureTest,
-                         testing::Values(InPlaceCase{"ShorterThanTheLimit", 3},
-                                         InPlaceCase{"LongerThanTheLimit", 200000}),
+                         testing::Values(InPlaceCase{.name = "ShorterThanTheLimit", .oldSize = 3},
+                                         InPlaceCase{.name = "LongerThanTheLimit",
+                                                     .oldSize = 200000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // No bytes at all make an empty file, whether renamed into place or written
@@ -267,11 +268,17 @@ TEST_P(ReplaceFileFailureTest, FailsLeavingNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ReplaceFileFailureTest,
-    testing::Values(FailureCase{"MissingDirectory", "missing/x.bmp", "No such file or directory"},
-                    FailureCase{"NameIsADirectory", "folder", "Is a directory"},
-                    FailureCase{"ParentIsAFile", "folder/keep.bmp/x.bmp", "Not a directory"},
-                    FailureCase{"NameIsAPipe", "pipe", "not a regular file"},
-                    FailureCase{"NameLeadsToADevice", "device", "not a regular file"}),
+    testing::Values(
+        FailureCase{.name = "MissingDirectory",
+                    .target = "missing/x.bmp",
+                    .reason = "No such file or directory"},
+        FailureCase{.name = "NameIsADirectory", .target = "folder", .reason = "Is a directory"},
+        FailureCase{.name = "ParentIsAFile",
+                    .target = "folder/keep.bmp/x.bmp",
+                    .reason = "Not a directory"},
+        FailureCase{.name = "NameIsAPipe", .target = "pipe", .reason = "not a regular file"},
+        FailureCase{
+            .name = "NameLeadsToADevice", .target = "device", .reason = "not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplaceFileTest, EmptyNameFails) {

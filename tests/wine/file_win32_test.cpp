@@ -156,13 +156,13 @@ TEST_P(AttributeTest, AReplacedFileKeepsItsAttributes) {
   EXPECT_EQ(Entries(), Names{"a.bmp"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Attributes, AttributeTest,
-                         testing::Values(AttributeCase{"Hidden", FILE_ATTRIBUTE_HIDDEN},
-                                         AttributeCase{"System", FILE_ATTRIBUTE_SYSTEM},
-                                         AttributeCase{
-                                             "HiddenAndSystem",
-                                             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, AttributeTest,
+    testing::Values(AttributeCase{.name = "Hidden", .attributes = FILE_ATTRIBUTE_HIDDEN},
+                    AttributeCase{.name = "System", .attributes = FILE_ATTRIBUTE_SYSTEM},
+                    AttributeCase{.name = "HiddenAndSystem",
+                                  .attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A second hard link sees the new picture too: the file is written in place.
 TEST_F(ReplaceFileTest, ASecondHardLinkSeesTheNewFile) {
@@ -204,8 +204,9 @@ TEST_P(LongNameTest, IsWrittenAndReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongNameTest,
-                         testing::Values(LongNameCase{"TwoHundredFifty", 250},
-                                         LongNameCase{"MaxPathLessOne", MAX_PATH - 1}),
+                         testing::Values(LongNameCase{.name = "TwoHundredFifty", .length = 250},
+                                         LongNameCase{.name = "MaxPathLessOne",
+                                                      .length = MAX_PATH - 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Another program holds the file open. A plain overwrite (reading and
@@ -242,10 +243,13 @@ TEST_P(HeldWrittenTest, IsWritten) {
 INSTANTIATE_TEST_SUITE_P(Holders, HeldWrittenTest,
                          testing::Values(
                              // It cannot be renamed while held so: written in place.
-                             HolderCase{"ReaderSharingReadAndWrite", GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE},
-                             HolderCase{"ReaderSharingEverything", GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
+                             HolderCase{.name = "ReaderSharingReadAndWrite",
+                                        .access = GENERIC_READ,
+                                        .share = FILE_SHARE_READ | FILE_SHARE_WRITE},
+                             HolderCase{
+                                 .name = "ReaderSharingEverything",
+                                 .access = GENERIC_READ,
+                                 .share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using HeldRefusedTest = HeldTest;
@@ -260,12 +264,15 @@ TEST_P(HeldRefusedTest, IsKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, HeldRefusedTest,
-    testing::Values(HolderCase{"ReaderSharingNothing", GENERIC_READ, 0},
-                    HolderCase{"ReaderSharingReads", GENERIC_READ, FILE_SHARE_READ},
-                    HolderCase{"ReaderSharingReadAndDelete", GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_DELETE},
-                    HolderCase{"Writer", GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
+    testing::Values(
+        HolderCase{.name = "ReaderSharingNothing", .access = GENERIC_READ, .share = 0},
+        HolderCase{.name = "ReaderSharingReads", .access = GENERIC_READ, .share = FILE_SHARE_READ},
+        HolderCase{.name = "ReaderSharingReadAndDelete",
+                   .access = GENERIC_READ,
+                   .share = FILE_SHARE_READ | FILE_SHARE_DELETE},
+        HolderCase{.name = "Writer",
+                   .access = GENERIC_WRITE,
+                   .share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplaceFileTest, ANewFileIsAnOrdinaryFile) {
@@ -373,11 +380,13 @@ TEST_P(HalfwayTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   EXPECT_EQ(Entries(), names);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, HalfwayTest,
-                         testing::Values(HalfwayCase{"Renamed", 3, false},
-                                         HalfwayCase{"InPlaceShorterOldFile", 3, true},
-                                         HalfwayCase{"InPlaceLongerOldFile", 20000, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Writes, HalfwayTest,
+    testing::Values(HalfwayCase{.name = "Renamed", .oldSize = 3, .secondLink = false},
+                    HalfwayCase{.name = "InPlaceShorterOldFile", .oldSize = 3, .secondLink = true},
+                    HalfwayCase{
+                        .name = "InPlaceLongerOldFile", .oldSize = 20000, .secondLink = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplaceFileTest, InPlaceRefusesAFileTooLargeToKeep) {
   Write(Path("a.bmp"), "");
