@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/menu.h"
+#include "export/file_system.h"
 #include "paths/draw_path.h"
 #include "ui/ui.h"
 
@@ -30,12 +31,12 @@ int ShutDown() {
 int RunQuorvile() {
   app = AppState{};
   if (!UiInit()) return ShutDown();  // no window system: nothing can be shown
-  app.backgroundColour = 0;
-  app.drawingColour = 0xFFFFFF;
+  app.backgroundColour = kStartBackground;
+  app.drawingColour = kStartDrawing;
   if (!UiOpenWindow("quorvile", kPictureWidth, kPictureHeight)) return ShutDown();
   UiCreateCanvas(0, 0, kPictureWidth, kPictureHeight);  // a failure only hides the drawing
   BuildMenu();  // without a menu the program still shows path 1
-  app.lastDirectory = UiWorkingDirectory();
+  app.lastDirectory = FsWorkingDirectory();
   app.picture.reset(new (std::nothrow) Picture);
   DrawPath(1);
   app.currentPath = 1;

@@ -7,13 +7,14 @@
 
 #include "paths/path_table.h"
 #include "paths/picture.h"
+#include "paths/render.h"
 
 // Identifier of a menu item, 0 to 12.
 using MenuItemId = int;
 
 struct AppState {
-  Colour backgroundColour = 0;
-  Colour drawingColour = 0xFFFFFF;
+  Colour backgroundColour = kStartBackground;
+  Colour drawingColour = kStartDrawing;
   PathId currentPath = 1;
   std::string lastDirectory;         // where the next save starts, with its trailing separator
   std::unique_ptr<Picture> picture;  // null when it could not be created

@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "app/menu.h"
+#include "export/file_system.h"
 #include "paths/draw_path.h"
 #include "ui/ui.h"
 
@@ -31,7 +32,7 @@ int main() {
   if (!UiInit() || !UiOpenWindow("quorvile", kPictureWidth, kPictureHeight)) return 1;
   UiCreateCanvas(0, 0, kPictureWidth, kPictureHeight);
   BuildMenu();
-  app.lastDirectory = UiWorkingDirectory();
+  app.lastDirectory = FsWorkingDirectory();
   app.picture.reset(new (std::nothrow) Picture);
   DrawPath(1);
   // Until GTK has drawn the window once, repaints only queue a frame.

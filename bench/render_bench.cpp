@@ -1,22 +1,29 @@
 // Benchmarks of the picture core, each beside the floor it cannot beat:
 //   Render/N  RenderPath of path N (clear, sample, draw the lines)
 //   Floor/N   the clear and the sampling alone, with no line drawn
-//   Encode    EncodeBmp of a whole picture
-//   Copy      one memcpy of the 921,600 pixel bytes
-// After the usual table, a summary gives Render/N over Floor/N and Encode
-// over Copy, from the median CPU time of the repetitions, with the targets.
+//   Save      WritePicture of a whole picture, as the save command and
+//             quorvile-render write it: the header, the pixels as they lie,
+//             the safe replacement of an existing file (made durable)
+//   Overwrite the plain overwrite of the same file with the same bytes:
+//             open with O_TRUNC, two writes, close; no copy of the pixels
+// After the usual table, a summary gives Render/N over Floor/N and Save over
+// Overwrite, from the median CPU time of the repetitions, with the target.
+// The files lie in /dev/shm where it can be written (else the temporary
+// directory), so that the disk's flush time does not drown the rest.
 // Repetitions run interleaved in random order, so that a change of machine
 // load mid-run falls on a benchmark and its floor alike. Linux; needs Google
 // Benchmark.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "export/bmp.h"
@@ -29,7 +36,6 @@ namespace {
 constexpr Colour kBackground = 0x000000;
 constexpr Colour kDrawing = 0xFFFFFF;
 constexpr double kRenderTarget = 1.5;  // path 9 against its floor
-constexpr double kEncodeTarget = 1.2;  // EncodeBmp against the copy
 
 void Render(benchmark::State& state) {
   const auto picture = std::make_unique<Picture>();
@@ -54,34 +60,59 @@ void Floor(benchmark::State& state) {
   }
 }
 
-void Encode(benchmark::State& state) {
+// A file name in a fresh directory, removed with it at exit.
+std::string BenchFile() {
+  static std::string dir;
+  if (dir.empty()) {
+    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : P_tmpdir) +
+                          "/quorvile-bench-XXXXXX";
+    if (!mkdtemp(pattern.data())) return "";
+    dir = pattern;
+    std::atexit([] { std::system(("rm -rf '" + dir + "'").c_str()); });
+  }
+  return dir + "/picture.bmp";
+}
+
+void Save(benchmark::State& state) {
   const auto picture = std::make_unique<Picture>();
-  const auto file = std::make_unique<BmpFile>();
   RenderPath(*picture, 9, kBackground, kDrawing);
+  const std::string name = BenchFile();
+  if (name.empty() || WritePicture(*picture, name) == 0) {
+    state.SkipWithError("cannot write the picture");
+    return;
+  }
   for (auto _ : state) {
-    EncodeBmp(*picture, *file);
-    benchmark::DoNotOptimize(file->data());
-    benchmark::ClobberMemory();
+    if (WritePicture(*picture, name) == 0) {
+      state.SkipWithError("cannot write the picture");
+      break;
+    }
   }
   state.SetBytesProcessed(state.iterations() * kBmpFileBytes);
 }
 
-void Copy(benchmark::State& state) {
-  const auto from = std::make_unique<Picture>();
-  const auto to = std::make_unique<Picture>();
+void Overwrite(benchmark::State& state) {
+  const auto picture = std::make_unique<Picture>();
+  RenderPath(*picture, 9, kBackground, kDrawing);
+  const std::string name = BenchFile();
+  BmpHeader header;
+  EncodeBmpHeader(header);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(from->bgr.data());
-    std::memcpy(to->bgr.data(), from->bgr.data(), kPictureBytes);
-    benchmark::DoNotOptimize(to->bgr.data());
-    benchmark::ClobberMemory();
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const bool written = fd >= 0 && write(fd, header.data(), header.size()) == kBmpHeaderBytes &&
+                         write(fd, picture->bgr.data(), picture->bgr.size()) == kPictureBytes;
+    if (fd >= 0) close(fd);
+    if (!written) {
+      state.SkipWithError("cannot write the picture");
+      break;
+    }
   }
-  state.SetBytesProcessed(state.iterations() * kPictureBytes);
+  state.SetBytesProcessed(state.iterations() * kBmpFileBytes);
 }
 
 BENCHMARK(Render)->DenseRange(kFirstPath, kLastPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Floor)->DenseRange(kFirstPath, kLastPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Encode)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Copy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Save)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Overwrite)->Unit(benchmark::kMicrosecond);
 
 // The console table as usual, keeping each benchmark's CPU time per
 // iteration (seconds): the median aggregate when there are repetitions,
@@ -150,6 +181,6 @@ int main(int argc, char** argv) {
     PrintRatio(("path " + n).c_str(), reporter.Seconds("Render/" + n),
                reporter.Seconds("Floor/" + n), id == 9 ? kRenderTarget : 0);
   }
-  PrintRatio("encode", reporter.Seconds("Encode"), reporter.Seconds("Copy"), kEncodeTarget);
+  PrintRatio("save", reporter.Seconds("Save"), reporter.Seconds("Overwrite"), 0);
   return 0;
 }

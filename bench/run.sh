@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build-bench) and runs them; arguments go
 # to Google Benchmark, e.g. --benchmark_filter='Render/9|Floor/9'. Ends with
-# the ratios: each path's render over its floor, encoding over a memcpy.
+# the ratios: each path's render over its floor, saving over a plain overwrite.
 # Needs: cmake, make, g++, libbenchmark-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -24,8 +24,8 @@ constexpr const char* kUsage =
     "usage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] PATH FILE";
 
 struct Arguments {
-  Colour background = 0;      // black, as the desktop program starts
-  Colour drawing = 0xFFFFFF;  // white
+  Colour background = kStartBackground;  // as the desktop program starts
+  Colour drawing = kStartDrawing;
   PathId path = 0;
   std::string file;
   bool help = false;
@@ -73,6 +73,15 @@ std::optional<Colour> ParseColour(std::string_view text) {
     rgb = rgb << 4 | static_cast<uint32_t>(digit);
   }
   return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+}
+
+// 0x00BBGGRR as web-order RRGGBB, the form ParseColour reads.
+std::string WebOrder(Colour colour) {
+  char text[7];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", static_cast<unsigned>(colour & 0xFF),
+                static_cast<unsigned>(colour >> 8 & 0xFF),
+                static_cast<unsigned>(colour >> 16 & 0xFF));
+  return text;
 }
 
 std::optional<PathId> ParsePath(std::string_view text) {
@@ -168,7 +177,8 @@ int main(int argc, char** argv) {
                   "\n       quorvile-render --help | --version\n\n"
                   "Writes the picture of path PATH (1 to 9) to FILE as a 640x480 24-bit BMP;\n"
                   "FILE - is the standard output. Colours are web-order hex, default\n"
-                  "background 000000 and drawing FFFFFF.\n";
+                  "background " +
+                  WebOrder(kStartBackground) + " and drawing " + WebOrder(kStartDrawing) + ".\n";
     if (!PutOut(text)) {
       std::fprintf(stderr, "quorvile-render: cannot write to the standard output: %s\n",
                    std::strerror(errno));

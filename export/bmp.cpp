@@ -1,10 +1,10 @@
 // BMP encoding and writing. Portable: the file itself is replaced through the
-// platform layer's safe file replacement.
+// file system layer's safe file replacement.
 #include "export/bmp.h"
 
 #include <cstring>
 
-#include "ui/ui.h"
+#include "export/file_system.h"
 
 namespace {
 
@@ -36,15 +36,6 @@ void EncodeBmpHeader(BmpHeader& out) {
   Put32(h + 34, kPictureBytes);   // biSizeImage; biCompression 0 = BI_RGB
 }
 
-void EncodeBmp(const Picture& picture, BmpFile& out) {
-  BmpHeader header;
-  EncodeBmpHeader(header);
-  std::memcpy(out.data(), header.data(), kBmpHeaderBytes);
-  // The picture already keeps its rows bottom-up in blue, green, red, and
-  // 1920-byte rows need no padding: the pixel data is the picture as it lies.
-  std::memcpy(out.data() + kBmpHeaderBytes, picture.bgr.data(), kPictureBytes);
-}
-
 int WritePicture(const Picture& picture, const std::string& name, std::string* reason) {
   if (name.empty()) {
     if (reason) *reason = "empty file name";
@@ -53,7 +44,7 @@ int WritePicture(const Picture& picture, const std::string& name, std::string* r
   // Written straight from the picture: no second 900 KiB buffer.
   BmpHeader header;
   EncodeBmpHeader(header);
-  const UiBytes parts[] = {{header.data(), header.size()},
+  const FsBytes parts[] = {{header.data(), header.size()},
                            {picture.bgr.data(), picture.bgr.size()}};
-  return UiReplaceFile(name, parts, reason) ? 1 : 0;
+  return FsReplaceFile(name, parts, reason) ? 1 : 0;
 }

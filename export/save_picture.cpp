@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "export/bmp.h"
+#include "export/file_system.h"
 #include "ui/ui.h"
 
 namespace {
@@ -12,14 +13,14 @@ constexpr const char* kBmpEnding = ".bmp";
 
 std::string DirectoryPart(const std::string& path) {
   for (size_t i = path.size(); i > 0; --i) {
-    if (UiIsPathSeparator(path[i - 1])) return path.substr(0, i);
+    if (FsIsPathSeparator(path[i - 1])) return path.substr(0, i);
   }
   return "";
 }
 
 std::string WithBmpEnding(const std::string& name) {
   const std::string last = name.size() < 4 ? name : name.substr(name.size() - 4);
-  return UiLowerCase(last) == kBmpEnding ? name : name + kBmpEnding;
+  return FsLowerCase(last) == kBmpEnding ? name : name + kBmpEnding;
 }
 
 void SavePicture() {

@@ -5,18 +5,17 @@
 
 #include <cmath>
 
-namespace {
-
-// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2,
-// 3.5 -> 4). Written out rather than left to the rounding mode so the result
-// cannot depend on the floating-point environment.
-int32_t Round(double v) {
+// Written out rather than left to the rounding mode so the result cannot
+// depend on the floating-point environment.
+int32_t RoundHalfEven(double v) {
   const double floor = std::floor(v);
   const double fraction = v - floor;  // exact for the magnitudes of a picture
   double r = floor;
   if (fraction > 0.5 || (fraction == 0.5 && std::fmod(floor, 2.0) != 0.0)) r += 1.0;
   return static_cast<int32_t>(r);
 }
+
+namespace {
 
 // Drops the fraction, toward zero.
 int32_t Trunc(double v) {
@@ -32,7 +31,7 @@ constexpr double k1_4 = 1.4f;
 PathPoint Path1(float tf) {
   const double t = tf;
   const float r = ((std::sin(t / 3) * std::sin(t / 2)) * 80) * (std::cos(k6_333 * t) + 3);
-  return {Round(r * std::cos(t) + 320), Round(r * std::sin(t) + 240)};
+  return {RoundHalfEven(r * std::cos(t) + 320), RoundHalfEven(r * std::sin(t) + 240)};
 }
 
 PathPoint Path2(float tf) {
@@ -46,18 +45,19 @@ PathPoint Path3(float tf) {
   const double t = tf;
   const float r = (std::sin(4.5 * t) + k1_05) * 100;
   const float a = t - std::cos(10 * t) / 10;
-  return {Round(r * std::cos(double{a}) + 320), Round(r * std::sin(double{a}) + 240)};
+  return {RoundHalfEven(r * std::cos(double{a}) + 320),
+          RoundHalfEven(r * std::sin(double{a}) + 240)};
 }
 
 PathPoint Path4(float tf) {
   const double t = tf;
-  return {Round(std::sin(5 * t) * 200 + 320), Round(std::cos(5.5 * t) * 200 + 240)};
+  return {RoundHalfEven(std::sin(5 * t) * 200 + 320), RoundHalfEven(std::cos(5.5 * t) * 200 + 240)};
 }
 
 PathPoint Path5(float tf) {
   const double t = tf;
-  return {Round((std::sin(5 * t) * std::cos(6 * t)) * 200 + 320),
-          Round((std::cos(5.5 * t) * std::sin(6.5 * t)) * 200 + 240)};
+  return {RoundHalfEven((std::sin(5 * t) * std::cos(6 * t)) * 200 + 320),
+          RoundHalfEven((std::cos(5.5 * t) * std::sin(6.5 * t)) * 200 + 240)};
 }
 
 // The argument is held in a float before the exponential, the result after it.
@@ -69,11 +69,11 @@ float E(double u) {
 
 PathPoint Path6(float tf) {
   const double t = tf;
-  const int32_t x0 = Round(E(std::sin(10 * t)) * 230.0 - 30);
+  const int32_t x0 = RoundHalfEven(E(std::sin(10 * t)) * 230.0 - 30);
   const float v = E(std::cos(9.5 * t)) * 180.0 - 30;
   // The wobble of y is driven by the integer x0, the wobble of x by v.
-  const int32_t y = Round(v + std::sin(static_cast<double>(x0) / 20) * 20);
-  const int32_t x = Round(std::sin(v / 20.0) * 20 + x0);
+  const int32_t y = RoundHalfEven(v + std::sin(static_cast<double>(x0) / 20) * 20);
+  const int32_t x = RoundHalfEven(std::sin(v / 20.0) * 20 + x0);
   return {x, y};
 }
 
@@ -82,7 +82,7 @@ PathPoint Path7(float tf) {
   const float p = std::sin(10 * t) * 230 + 320;
   const float q = std::cos(9.5 * t) * 200 + 240;
   const float a = p / 30.0 + q / 30.0;
-  return {Round(p + std::cos(double{a}) * 20), Round(q + std::sin(double{a}) * 20)};
+  return {RoundHalfEven(p + std::cos(double{a}) * 20), RoundHalfEven(q + std::sin(double{a}) * 20)};
 }
 
 PathPoint Path8(float tf) {
@@ -91,8 +91,8 @@ PathPoint Path8(float tf) {
   const float q = (std::cos(t) * t) * 2 + 240;
   const float a = p / 30.0 + q / 30.0;
   const float b = p / 30.0 - q / 30.0;
-  return {Round((p + std::cos(double{a}) * 15) + std::cos(double{b}) * 15),
-          Round((q + std::sin(double{a}) * 15) + std::sin(double{b}) * 15)};
+  return {RoundHalfEven((p + std::cos(double{a}) * 15) + std::cos(double{b}) * 15),
+          RoundHalfEven((q + std::sin(double{a}) * 15) + std::sin(double{b}) * 15)};
 }
 
 PathPoint Path9(float tf) {
@@ -103,7 +103,7 @@ PathPoint Path9(float tf) {
   const float a = p / 20.0;
   const float b = q / 20.0;
   // The wobble of y follows p (the horizontal position), that of x follows q.
-  return {Round(p + std::cos(double{b}) * 15), Round(q + std::sin(double{a}) * 15)};
+  return {RoundHalfEven(p + std::cos(double{b}) * 15), RoundHalfEven(q + std::sin(double{a}) * 15)};
 }
 
 // Limits are the floats nearest the multiples of pi; steps are float constants.

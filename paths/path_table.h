@@ -23,6 +23,11 @@ struct PathDefinition {
   PointRule rule;
 };
 
+// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2,
+// 3.5 -> 4, -2.5 -> -2), as every point rule rounds. For values whose
+// integer part fits an int32.
+int32_t RoundHalfEven(double v);
+
 // True for the identifiers 1 to 9.
 bool IsPathId(PathId id);
 

@@ -1,6 +1,8 @@
 // Raster operations on the picture: filled rectangle and clipped Bresenham line.
-// Portable. Clipping is computed in double and deltas in 64 bits, so that no
-// int32 argument can overflow or reach memory outside the picture.
+// Portable. No int32 argument can overflow or reach memory outside the
+// picture: rectangles are cut in 64 bits, line clipping is computed in double,
+// and the line's int deltas are taken only between end points inside the
+// picture, so they stay below 640 in size.
 #include "paths/picture.h"
 
 #include <algorithm>

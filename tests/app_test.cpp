@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "export/save_picture.h"
 #include "paths/draw_path.h"
 #include "paths/render.h"
+#include "tests/bmp_file.h"
 #include "ui/ui_fake.h"
 
 namespace {
@@ -74,14 +76,16 @@ TEST_F(AppTest, StartsUpInOrderAndShowsPathOne) {
   std::vector<std::string> expected = {"UiInit", "UiOpenWindow quorvile 640x480",
                                        "UiCreateCanvas 0,0 640x480"};
   expected.insert(expected.end(), kMenuCalls.begin(), kMenuCalls.end());
-  expected.insert(expected.end(), {"UiWorkingDirectory", "UiPaintCanvas", "UiShutDown"});
+  expected.insert(expected.end(), {"UiPaintCanvas", "UiShutDown"});
   EXPECT_EQ(Fake().calls, expected);
   EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(1, 0x000000, 0xFFFFFF)));
   EXPECT_EQ(app.backgroundColour, 0u);
   EXPECT_EQ(app.drawingColour, 0xFFFFFFu);
   EXPECT_EQ(app.currentPath, 1);
-  EXPECT_EQ(app.lastDirectory, "/home/user/");
-  EXPECT_EQ(app.picture, nullptr);  // released at shutdown
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(app.lastDirectory, std::string(cwd) + "/");  // the process's working directory
+  EXPECT_EQ(app.picture, nullptr);                       // released at shutdown
 }
 
 TEST_F(AppTest, NoWindowMeansStraightToShutDown) {
@@ -100,10 +104,9 @@ TEST_F(AppTest, NoWindowSystemMeansStraightToShutDown) {
 TEST_F(AppTest, WithoutAMenuBarPathOneStillAppears) {
   Fake().failMenuBar = true;
   EXPECT_EQ(RunWith({}), 0);
-  EXPECT_EQ(Fake().calls,
-            (std::vector<std::string>{"UiInit", "UiOpenWindow quorvile 640x480",
-                                      "UiCreateCanvas 0,0 640x480", "UiCreateMenuBar",
-                                      "UiWorkingDirectory", "UiPaintCanvas", "UiShutDown"}));
+  EXPECT_EQ(Fake().calls, (std::vector<std::string>{"UiInit", "UiOpenWindow quorvile 640x480",
+                                                    "UiCreateCanvas 0,0 640x480", "UiCreateMenuBar",
+                                                    "UiPaintCanvas", "UiShutDown"}));
   EXPECT_EQ(Fake().canvasPaints, 1);
 }
 
@@ -128,12 +131,14 @@ TEST_P(PathCommandTest, SetsTheCurrentPathAndDrawsIt) {
   EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(GetParam().path, 0x000000, 0xFFFFFF)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, PathCommandTest,
-                         testing::Values(PathCommand{4, 1}, PathCommand{5, 2}, PathCommand{6, 3},
-                                         PathCommand{7, 4}, PathCommand{8, 5}, PathCommand{9, 6},
-                                         PathCommand{10, 7}, PathCommand{11, 8},
-                                         PathCommand{12, 9}),
-                         [](const auto& info) { return "Item" + std::to_string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(
+    Items, PathCommandTest,
+    testing::Values(PathCommand{.id = 4, .path = 1}, PathCommand{.id = 5, .path = 2},
+                    PathCommand{.id = 6, .path = 3}, PathCommand{.id = 7, .path = 4},
+                    PathCommand{.id = 8, .path = 5}, PathCommand{.id = 9, .path = 6},
+                    PathCommand{.id = 10, .path = 7}, PathCommand{.id = 11, .path = 8},
+                    PathCommand{.id = 12, .path = 9}),
+    [](const auto& info) { return "Item" + std::to_string(info.param.id); });
 
 TEST_F(AppTest, UnknownItemsDoNothing) {
   RunWith({});
@@ -208,6 +213,7 @@ TEST_F(AppTest, CloseEventEndsTheLoop) {
 }
 
 struct Ending {
+  const char* name;
   const char* typed;
   const char* saved;
 };
@@ -218,13 +224,18 @@ TEST_P(BmpEndingTest, ForcesTheEndingOnALowerCasedCopy) {
   EXPECT_EQ(WithBmpEnding(GetParam().typed), GetParam().saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, BmpEndingTest,
-                         testing::Values(Ending{"picture", "picture.bmp"},
-                                         Ending{"picture.BMP", "picture.BMP"},
-                                         Ending{"x.Bmp", "x.Bmp"}, Ending{"a.bm", "a.bm.bmp"},
-                                         Ending{"x.png", "x.png.bmp"}, Ending{"bmp", "bmp.bmp"},
-                                         Ending{".bmp", ".bmp"},
-                                         Ending{"/d/ir.bmp/x", "/d/ir.bmp/x.bmp"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, BmpEndingTest,
+    testing::Values(
+        Ending{.name = "NoEnding", .typed = "picture", .saved = "picture.bmp"},
+        Ending{.name = "UpperCaseEnding", .typed = "picture.BMP", .saved = "picture.BMP"},
+        Ending{.name = "MixedCaseEnding", .typed = "x.Bmp", .saved = "x.Bmp"},
+        Ending{.name = "ShortEnding", .typed = "a.bm", .saved = "a.bm.bmp"},
+        Ending{.name = "OtherEnding", .typed = "x.png", .saved = "x.png.bmp"},
+        Ending{.name = "EndingWithoutDot", .typed = "bmp", .saved = "bmp.bmp"},
+        Ending{.name = "OnlyTheEnding", .typed = ".bmp", .saved = ".bmp"},
+        Ending{.name = "EndingInADirectory", .typed = "/d/ir.bmp/x", .saved = "/d/ir.bmp/x.bmp"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirectoryPart, UpToTheLastSeparator) {
   EXPECT_EQ(DirectoryPart("/out/x.bmp"), "/out/");
@@ -240,31 +251,41 @@ class SaveTest : public AppTest {
     char pattern[] = "/tmp/quorvile-save-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = std::string(pattern) + "/";
+    // The program starts saving in its working directory: this one.
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    savedCwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override {
+    EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
+    std::system(("rm -rf " + dir_).c_str());
+  }
 
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string dir_;
+  std::string dir_, savedCwd_;
 };
 
 TEST_F(SaveTest, WritesTheChosenNameAndRemembersItsDirectory) {
-  Fake().saveAnswers = {dir_ + "picture", ""};
+  const std::string out = dir_ + "out/";
+  ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+  Fake().saveAnswers = {out + "picture", ""};
   EXPECT_EQ(RunWith({Menu(7), Menu(0), Menu(0)}), 0);
   ASSERT_EQ(Fake().saveDialogs.size(), 2u);
   const FakeSaveDialog& first = Fake().saveDialogs[0];
   EXPECT_EQ(first.title, "Please choose file to save");
-  EXPECT_EQ(first.suggestion, "/home/user/4.bmp");
+  EXPECT_EQ(first.suggestion, dir_ + "4.bmp");
   EXPECT_EQ(first.pattern, "Bitmap (*.bmp)|*.bmp");
   EXPECT_EQ(first.filterIndex, 0);
-  EXPECT_EQ(Fake().saveDialogs[1].suggestion, dir_ + "4.bmp");
+  EXPECT_EQ(Fake().saveDialogs[1].suggestion, out + "4.bmp");
   EXPECT_TRUE(Fake().messages.empty());
   auto expected = std::make_unique<BmpFile>();
   EncodeBmp(Rendered(4, 0, 0xFFFFFF), *expected);
-  EXPECT_EQ(Read(dir_ + "picture.bmp"), std::string(expected->begin(), expected->end()));
+  EXPECT_EQ(Read(out + "picture.bmp"), std::string(expected->begin(), expected->end()));
 }
 
 TEST_F(SaveTest, OverwritesAnExistingFileWithoutAQuestion) {
@@ -272,13 +293,13 @@ TEST_F(SaveTest, OverwritesAnExistingFileWithoutAQuestion) {
   Fake().saveAnswers = {dir_ + "9.bmp"};
   RunWith({Menu(12), Menu(0)});
   EXPECT_EQ(Read(dir_ + "9.bmp").size(), 921654u);
-  EXPECT_EQ(Fake().saveDialogs[0].suggestion, "/home/user/9.bmp");
+  EXPECT_EQ(Fake().saveDialogs[0].suggestion, dir_ + "9.bmp");
   EXPECT_TRUE(Fake().messages.empty());
 }
 
 TEST_F(SaveTest, CancelChangesNothing) {
   RunWith({Menu(0)});
-  EXPECT_EQ(app.lastDirectory, "/home/user/");
+  EXPECT_EQ(app.lastDirectory, dir_);
   EXPECT_TRUE(Fake().messages.empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include "export/bmp.h"
 #include "paths/render.h"
+#include "tests/bmp_file.h"
 
 namespace {
 
@@ -26,14 +27,22 @@ TEST(Bmp, HeaderFields) {
   file->fill(0xEE);  // every header byte must be written
   EncodeBmp(*picture, *file);
   const Field fields[] = {
-      {"bfType", 0, 2, 'B' | 'M' << 8}, {"bfSize", 2, 4, 921654},
-      {"bfReserved1", 6, 2, 0},         {"bfReserved2", 8, 2, 0},
-      {"bfOffBits", 10, 4, 54},         {"biSize", 14, 4, 40},
-      {"biWidth", 18, 4, 640},          {"biHeight", 22, 4, 480},
-      {"biPlanes", 26, 2, 1},           {"biBitCount", 28, 2, 24},
-      {"biCompression", 30, 4, 0},      {"biSizeImage", 34, 4, 921600},
-      {"biXPelsPerMeter", 38, 4, 0},    {"biYPelsPerMeter", 42, 4, 0},
-      {"biClrUsed", 46, 4, 0},          {"biClrImportant", 50, 4, 0},
+      {.name = "bfType", .offset = 0, .size = 2, .value = 'B' | 'M' << 8},
+      {.name = "bfSize", .offset = 2, .size = 4, .value = 921654},
+      {.name = "bfReserved1", .offset = 6, .size = 2, .value = 0},
+      {.name = "bfReserved2", .offset = 8, .size = 2, .value = 0},
+      {.name = "bfOffBits", .offset = 10, .size = 4, .value = 54},
+      {.name = "biSize", .offset = 14, .size = 4, .value = 40},
+      {.name = "biWidth", .offset = 18, .size = 4, .value = 640},
+      {.name = "biHeight", .offset = 22, .size = 4, .value = 480},
+      {.name = "biPlanes", .offset = 26, .size = 2, .value = 1},
+      {.name = "biBitCount", .offset = 28, .size = 2, .value = 24},
+      {.name = "biCompression", .offset = 30, .size = 4, .value = 0},
+      {.name = "biSizeImage", .offset = 34, .size = 4, .value = 921600},
+      {.name = "biXPelsPerMeter", .offset = 38, .size = 4, .value = 0},
+      {.name = "biYPelsPerMeter", .offset = 42, .size = 4, .value = 0},
+      {.name = "biClrUsed", .offset = 46, .size = 4, .value = 0},
+      {.name = "biClrImportant", .offset = 50, .size = 4, .value = 0},
   };
   int covered = 0;
   for (const Field& f : fields) {

@@ -24,6 +24,7 @@
 
 #include "export/bmp.h"
 #include "paths/render.h"
+#include "tests/bmp_file.h"
 
 namespace {
 
@@ -121,18 +122,54 @@ TEST_P(RenderCliGoodTest, WritesThePictureAsTheDesktopProgramSavesIt) {
 // Colours are web order RRGGBB; a Colour is 0x00BBGGRR.
 INSTANTIATE_TEST_SUITE_P(
     Arguments, RenderCliGoodTest,
-    testing::Values(
-        GoodCase{"Defaults", "7 seven.bmp", "seven.bmp", 7, 0x000000, 0xFFFFFF},
-        GoodCase{"NoExtensionForced", "2 picture", "picture", 2, 0x000000, 0xFFFFFF},
-        GoodCase{"SeparateValues", "--background 102030 --drawing 0a0B0c 3 c.bmp", "c.bmp", 3,
-                 0x302010, 0x0C0B0A},
-        GoodCase{"EqualsAndHash", "--background=#FF0000 --drawing=#00ff00 9 d.bmp", "d.bmp", 9,
-                 0x0000FF, 0x00FF00},
-        GoodCase{"OptionsAfterArguments", "8 e.bmp --drawing 0000FF", "e.bmp", 8, 0x000000,
-                 0xFF0000},
-        GoodCase{"DashDashEndsOptions", "-- 1 --f.bmp", "--f.bmp", 1, 0x000000, 0xFFFFFF},
-        GoodCase{"DashIsTheStandardOutput", "9 -", nullptr, 9, 0x000000, 0xFFFFFF},
-        GoodCase{"DashAfterDashDash", "--drawing 00FF00 -- 4 -", nullptr, 4, 0x000000, 0x00FF00}),
+    testing::Values(GoodCase{.name = "Defaults",
+                             .args = "7 seven.bmp",
+                             .file = "seven.bmp",
+                             .path = 7,
+                             .background = 0x000000,
+                             .drawing = 0xFFFFFF},
+                    GoodCase{.name = "NoExtensionForced",
+                             .args = "2 picture",
+                             .file = "picture",
+                             .path = 2,
+                             .background = 0x000000,
+                             .drawing = 0xFFFFFF},
+                    GoodCase{.name = "SeparateValues",
+                             .args = "--background 102030 --drawing 0a0B0c 3 c.bmp",
+                             .file = "c.bmp",
+                             .path = 3,
+                             .background = 0x302010,
+                             .drawing = 0x0C0B0A},
+                    GoodCase{.name = "EqualsAndHash",
+                             .args = "--background=#FF0000 --drawing=#00ff00 9 d.bmp",
+                             .file = "d.bmp",
+                             .path = 9,
+                             .background = 0x0000FF,
+                             .drawing = 0x00FF00},
+                    GoodCase{.name = "OptionsAfterArguments",
+                             .args = "8 e.bmp --drawing 0000FF",
+                             .file = "e.bmp",
+                             .path = 8,
+                             .background = 0x000000,
+                             .drawing = 0xFF0000},
+                    GoodCase{.name = "DashDashEndsOptions",
+                             .args = "-- 1 --f.bmp",
+                             .file = "--f.bmp",
+                             .path = 1,
+                             .background = 0x000000,
+                             .drawing = 0xFFFFFF},
+                    GoodCase{.name = "DashIsTheStandardOutput",
+                             .args = "9 -",
+                             .file = nullptr,
+                             .path = 9,
+                             .background = 0x000000,
+                             .drawing = 0xFFFFFF},
+                    GoodCase{.name = "DashAfterDashDash",
+                             .args = "--drawing 00FF00 -- 4 -",
+                             .file = nullptr,
+                             .path = 4,
+                             .background = 0x000000,
+                             .drawing = 0x00FF00}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCase {
@@ -156,31 +193,53 @@ TEST_P(RenderCliBadTest, NamesTheProblemThenTheUsageAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, RenderCliBadTest,
     testing::Values(
-        BadCase{"UnknownOption", "--colour 000000 1 x.bmp", "unknown option '--colour'"},
-        BadCase{"PathZero", "0 x.bmp", "bad PATH '0' (expected 1 to 9)"},
-        BadCase{"PathTen", "10 x.bmp", "bad PATH '10' (expected 1 to 9)"},
-        BadCase{"PathNegative", "-3 x.bmp", "bad PATH '-3' (expected 1 to 9)"},
-        BadCase{"PathNotANumber", "seven x.bmp", "bad PATH 'seven' (expected 1 to 9)"},
-        BadCase{"ColourTooShort", "--background 12345 1 x.bmp",
-                "bad colour '12345' for --background (expected RRGGBB)"},
-        BadCase{"ColourNotHex", "--drawing=GG0000 1 x.bmp",
-                "bad colour 'GG0000' for --drawing (expected RRGGBB)"},
-        BadCase{"ColourMissing", "1 x.bmp --drawing", "option '--drawing' needs a colour"},
-        BadCase{"FileMissing", "4", "missing FILE"},
-        BadCase{"NothingGiven", "", "missing PATH and FILE"},
-        BadCase{"ExtraArgument", "1 x.bmp y.bmp", "unexpected argument 'y.bmp'"},
-        BadCase{"HelpWithAValue", "--help=x", "option '--help' takes no value"},
-        BadCase{"ShortHelpWithAValue", "-h=", "option '-h' takes no value"},
-        BadCase{"VersionWithAValue", "--version=2", "option '--version' takes no value"},
+        BadCase{.name = "UnknownOption",
+                .args = "--colour 000000 1 x.bmp",
+                .problem = "unknown option '--colour'"},
+        BadCase{.name = "PathZero", .args = "0 x.bmp", .problem = "bad PATH '0' (expected 1 to 9)"},
+        BadCase{
+            .name = "PathTen", .args = "10 x.bmp", .problem = "bad PATH '10' (expected 1 to 9)"},
+        BadCase{.name = "PathNegative",
+                .args = "-3 x.bmp",
+                .problem = "bad PATH '-3' (expected 1 to 9)"},
+        BadCase{.name = "PathNotANumber",
+                .args = "seven x.bmp",
+                .problem = "bad PATH 'seven' (expected 1 to 9)"},
+        BadCase{.name = "ColourTooShort",
+                .args = "--background 12345 1 x.bmp",
+                .problem = "bad colour '12345' for --background (expected RRGGBB)"},
+        BadCase{.name = "ColourNotHex",
+                .args = "--drawing=GG0000 1 x.bmp",
+                .problem = "bad colour 'GG0000' for --drawing (expected RRGGBB)"},
+        BadCase{.name = "ColourMissing",
+                .args = "1 x.bmp --drawing",
+                .problem = "option '--drawing' needs a colour"},
+        BadCase{.name = "FileMissing", .args = "4", .problem = "missing FILE"},
+        BadCase{.name = "NothingGiven", .args = "", .problem = "missing PATH and FILE"},
+        BadCase{.name = "ExtraArgument",
+                .args = "1 x.bmp y.bmp",
+                .problem = "unexpected argument 'y.bmp'"},
+        BadCase{.name = "HelpWithAValue",
+                .args = "--help=x",
+                .problem = "option '--help' takes no value"},
+        BadCase{
+            .name = "ShortHelpWithAValue", .args = "-h=", .problem = "option '-h' takes no value"},
+        BadCase{.name = "VersionWithAValue",
+                .args = "--version=2",
+                .problem = "option '--version' takes no value"},
         // printf makes the control characters; they come back as escapes.
-        BadCase{"NewlineInPath", "\"$(printf '1\\n2')\" x.bmp",
-                "bad PATH '1\\n2' (expected 1 to 9)"},
-        BadCase{"EscapeInOption", "\"$(printf -- '--\\033[2J')\" 1 x.bmp",
-                "unknown option '--\\x1b[2J'"},
-        BadCase{"TabAndDeleteInColour", "--drawing \"$(printf 'ab\\t\\177')\" 1 x.bmp",
-                "bad colour 'ab\\t\\x7f' for --drawing (expected RRGGBB)"},
-        BadCase{"CarriageReturnInExtraArgument", "1 x.bmp \"$(printf 'y\\r')\"",
-                "unexpected argument 'y\\r'"}),
+        BadCase{.name = "NewlineInPath",
+                .args = "\"$(printf '1\\n2')\" x.bmp",
+                .problem = "bad PATH '1\\n2' (expected 1 to 9)"},
+        BadCase{.name = "EscapeInOption",
+                .args = "\"$(printf -- '--\\033[2J')\" 1 x.bmp",
+                .problem = "unknown option '--\\x1b[2J'"},
+        BadCase{.name = "TabAndDeleteInColour",
+                .args = "--drawing \"$(printf 'ab\\t\\177')\" 1 x.bmp",
+                .problem = "bad colour 'ab\\t\\x7f' for --drawing (expected RRGGBB)"},
+        BadCase{.name = "CarriageReturnInExtraArgument",
+                .args = "1 x.bmp \"$(printf 'y\\r')\"",
+                .problem = "unexpected argument 'y\\r'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RenderCliTest, HelpPrintsTheUsage) {
@@ -228,21 +287,34 @@ TEST_P(RenderCliWriteFailureTest, ExitsWithOneAndTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, RenderCliWriteFailureTest,
     testing::Values(
-        WriteFailureCase{"PictureToAFullDevice", "9 -", ">/dev/full",
-                         "Error writing file! -: No space left on device"},
-        WriteFailureCase{"PictureToAPipeNobodyReads", "9 -", "| true",
-                         "Error writing file! -: Broken pipe"},
-        WriteFailureCase{"HelpToAFullDevice", "--help", ">/dev/full",
-                         "cannot write to the standard output: No space left on device"},
-        WriteFailureCase{"VersionToAFullDevice", "--version", ">/dev/full",
-                         "cannot write to the standard output: No space left on device"},
-        WriteFailureCase{"NameIsAPipe", "9 pipe", ">.out",
-                         "Error writing file! pipe: not a regular file"},
-        WriteFailureCase{"StandardOutputByNameIsAPipe", "9 /dev/stdout", "| cat >/dev/null",
-                         "Error writing file! /dev/stdout: not a regular file"},
-        WriteFailureCase{"ControlCharactersInTheName", "9 \"$(printf 'a\\nb\\033')/x.bmp\"",
-                         ">.out",
-                         "Error writing file! a\\nb\\x1b/x.bmp: No such file or directory"}),
+        WriteFailureCase{.name = "PictureToAFullDevice",
+                         .args = "9 -",
+                         .tail = ">/dev/full",
+                         .err = "Error writing file! -: No space left on device"},
+        WriteFailureCase{.name = "PictureToAPipeNobodyReads",
+                         .args = "9 -",
+                         .tail = "| true",
+                         .err = "Error writing file! -: Broken pipe"},
+        WriteFailureCase{.name = "HelpToAFullDevice",
+                         .args = "--help",
+                         .tail = ">/dev/full",
+                         .err = "cannot write to the standard output: No space left on device"},
+        WriteFailureCase{.name = "VersionToAFullDevice",
+                         .args = "--version",
+                         .tail = ">/dev/full",
+                         .err = "cannot write to the standard output: No space left on device"},
+        WriteFailureCase{.name = "NameIsAPipe",
+                         .args = "9 pipe",
+                         .tail = ">.out",
+                         .err = "Error writing file! pipe: not a regular file"},
+        WriteFailureCase{.name = "StandardOutputByNameIsAPipe",
+                         .args = "9 /dev/stdout",
+                         .tail = "| cat >/dev/null",
+                         .err = "Error writing file! /dev/stdout: not a regular file"},
+        WriteFailureCase{.name = "ControlCharactersInTheName",
+                         .args = "9 \"$(printf 'a\\nb\\033')/x.bmp\"",
+                         .tail = ">.out",
+                         .err = "Error writing file! a\\nb\\x1b/x.bmp: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file its owner made read-only is refused, as a plain overwrite refuses
@@ -316,11 +388,13 @@ TEST_P(RenderCliLimitTest, FailsWithFileTooLargeAndLeavesTheOldFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, RenderCliLimitTest,
-                         testing::Values(LimitCase{"NewFile", false, false},
-                                         LimitCase{"ExistingFile", true, false},
-                                         LimitCase{"ExistingFileWithSecondLink", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RenderCliLimitTest,
+    testing::Values(LimitCase{.name = "NewFile", .exists = false, .secondLink = false},
+                    LimitCase{.name = "ExistingFile", .exists = true, .secondLink = false},
+                    LimitCase{
+                        .name = "ExistingFileWithSecondLink", .exists = true, .secondLink = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct InterruptCase {
   const char* name;
@@ -397,11 +471,12 @@ TEST_P(RenderCliInterruptTest, LeavesOneCompleteFileOldOrNew) {
   EXPECT_GT(ended, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RenderCliInterruptTest,
-                         testing::Values(InterruptCase{"Interrupt", SIGINT, 300},
-                                         InterruptCase{"Terminate", SIGTERM, 300},
-                                         InterruptCase{"HangUp", SIGHUP, 100},
-                                         InterruptCase{"Kill", SIGKILL, 300}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, RenderCliInterruptTest,
+    testing::Values(InterruptCase{.name = "Interrupt", .signal = SIGINT, .runs = 300},
+                    InterruptCase{.name = "Terminate", .signal = SIGTERM, .runs = 300},
+                    InterruptCase{.name = "HangUp", .signal = SIGHUP, .runs = 100},
+                    InterruptCase{.name = "Kill", .signal = SIGKILL, .runs = 300}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

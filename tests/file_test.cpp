@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui.h"
+#include "export/file_system.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ class ReplaceFileTest : public testing::Test {
   static mode_t Mode(const std::string& path) { return Status(path).st_mode & 07777; }
 
   bool Replace(const std::string& name, std::string* reason = nullptr) const {
-    const UiBytes part{data_.data(), data_.size()};
-    return UiReplaceFile(name, {&part, 1}, reason);
+    const FsBytes part{data_.data(), data_.size()};
+    return FsReplaceFile(name, {&part, 1}, reason);
   }
 
   // Runs body in a child process and returns its exit status.
@@ -212,8 +212,9 @@ TEST_P(InPlaceFailureTest, PutsTheOldBytesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InPlaceFailureTest,
-                         testing::Values(InPlaceCase{"ShorterThanTheLimit", 3},
-                                         InPlaceCase{"LongerThanTheLimit", 200000}),
+                         testing::Values(InPlaceCase{.name = "ShorterThanTheLimit", .oldSize = 3},
+                                         InPlaceCase{.name = "LongerThanTheLimit",
+                                                     .oldSize = 200000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // No bytes at all make an empty file, whether renamed into place or written
@@ -224,7 +225,7 @@ TEST_F(ReplaceFileTest, NoBytesMakeAnEmptyFile) {
   ASSERT_EQ(link(Path("two.bmp").c_str(), Path("link.bmp").c_str()), 0);
   for (const char* name : {"new.bmp", "one.bmp", "two.bmp"}) {
     std::string reason;
-    EXPECT_TRUE(UiReplaceFile(Path(name), {}, &reason)) << name << ": " << reason;
+    EXPECT_TRUE(FsReplaceFile(Path(name), {}, &reason)) << name << ": " << reason;
     EXPECT_EQ(Read(Path(name)), "") << name;
   }
   EXPECT_EQ(Read(Path("link.bmp")), "");
@@ -267,11 +268,17 @@ TEST_P(ReplaceFileFailureTest, FailsLeavingNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ReplaceFileFailureTest,
-    testing::Values(FailureCase{"MissingDirectory", "missing/x.bmp", "No such file or directory"},
-                    FailureCase{"NameIsADirectory", "folder", "Is a directory"},
-                    FailureCase{"ParentIsAFile", "folder/keep.bmp/x.bmp", "Not a directory"},
-                    FailureCase{"NameIsAPipe", "pipe", "not a regular file"},
-                    FailureCase{"NameLeadsToADevice", "device", "not a regular file"}),
+    testing::Values(
+        FailureCase{.name = "MissingDirectory",
+                    .target = "missing/x.bmp",
+                    .reason = "No such file or directory"},
+        FailureCase{.name = "NameIsADirectory", .target = "folder", .reason = "Is a directory"},
+        FailureCase{.name = "ParentIsAFile",
+                    .target = "folder/keep.bmp/x.bmp",
+                    .reason = "Not a directory"},
+        FailureCase{.name = "NameIsAPipe", .target = "pipe", .reason = "not a regular file"},
+        FailureCase{
+            .name = "NameLeadsToADevice", .target = "device", .reason = "not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplaceFileTest, EmptyNameFails) {

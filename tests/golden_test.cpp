@@ -21,6 +21,7 @@
 
 #include "export/bmp.h"
 #include "paths/render.h"
+#include "tests/bmp_file.h"
 #include "tests/sha256.h"
 
 namespace {
@@ -32,9 +33,12 @@ struct ColourPair {
 
 // The start colours, their inverse, and a pair whose six bytes all differ,
 // so that a swapped byte order shows too.
-constexpr ColourPair kWhiteOnBlack{"WhiteOnBlack", 0x000000, 0xFFFFFF};
-constexpr ColourPair kBlackOnWhite{"BlackOnWhite", 0xFFFFFF, 0x000000};
-constexpr ColourPair kPeachOnNavy{"PeachOnNavy", 0x563412, 0xBADCFE};
+constexpr ColourPair kWhiteOnBlack{
+    .name = "WhiteOnBlack", .background = 0x000000, .drawing = 0xFFFFFF};
+constexpr ColourPair kBlackOnWhite{
+    .name = "BlackOnWhite", .background = 0xFFFFFF, .drawing = 0x000000};
+constexpr ColourPair kPeachOnNavy{
+    .name = "PeachOnNavy", .background = 0x563412, .drawing = 0xBADCFE};
 
 struct GoldenPicture {
   PathId path;

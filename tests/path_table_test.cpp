@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "paths/path_table.h"
@@ -189,5 +190,35 @@ TEST(PathCatalogue, ParameterAccumulatesInSinglePrecision) {
   EXPECT_EQ(static_cast<double>(t4), 12.580098152160645);
   EXPECT_EQ(static_cast<double>(t8), 160.01673889160156);
 }
+
+struct RoundCase {
+  const char* name;
+  double value;
+  int32_t rounded;
+};
+
+class RoundHalfEvenTest : public testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundHalfEvenTest, NearestWithHalvesToEven) {
+  EXPECT_EQ(RoundHalfEven(GetParam().value), GetParam().rounded);
+}
+
+// No sample point of the nine paths lies on an exact half, so the pictures
+// cannot show the tie rule: these cases pin it.
+INSTANTIATE_TEST_SUITE_P(
+    Values, RoundHalfEvenTest,
+    testing::Values(
+        RoundCase{.name = "HalfToEvenBelow", .value = 2.5, .rounded = 2},
+        RoundCase{.name = "HalfToEvenAbove", .value = 3.5, .rounded = 4},
+        RoundCase{.name = "HalfOfZero", .value = 0.5, .rounded = 0},
+        RoundCase{.name = "NegativeHalfToEvenAbove", .value = -2.5, .rounded = -2},
+        RoundCase{.name = "NegativeHalfToEvenBelow", .value = -3.5, .rounded = -4},
+        RoundCase{.name = "NegativeHalfOfZero", .value = -0.5, .rounded = 0},
+        RoundCase{.name = "JustBelowAHalf", .value = 2.4999999999999996, .rounded = 2},
+        RoundCase{.name = "JustAboveAHalf", .value = 2.5000000000000004, .rounded = 3},
+        RoundCase{.name = "NegativeJustBeyondAHalf", .value = -2.5000000000000004, .rounded = -3},
+        RoundCase{.name = "Whole", .value = -7.0, .rounded = -7},
+        RoundCase{.name = "FarOutside", .value = 100000.5, .rounded = 100000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

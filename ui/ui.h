@@ -1,10 +1,12 @@
 // The thin layer between quorvile and the window system. This header includes
-// no platform header; each platform provides every function below in files of
-// its own, keeping its window-system objects in one private state record:
-//   ui_gtk.cpp   Linux, GTK 3           file_posix.cpp  POSIX file system
-//   ui_win32.cpp Windows, user32/comdlg32  file_win32.cpp  Windows file system
-//   ui_fake.cpp  scripted, for tests (with file_posix.cpp)
+// no platform header; each platform provides every function below in one file
+// of its own, keeping its window-system objects in one private state record:
+//   ui_gtk.cpp    Linux, GTK 3
+//   ui_win32.cpp  Windows, user32, gdi32, comdlg32 and comctl32
+//   ui_fake.cpp   scripted, for tests
 // There is one window, one canvas, one menu bar; the core never sees their handles.
+// Files, the working directory and the path rules are the file system's
+// layer, export/file_system.h.
 //
 // What a platform must provide:
 //   [ ] start-up: UiInit, UiOpenWindow, UiCreateCanvas, UiShutDown
@@ -12,12 +14,8 @@
 //   [ ] events: UiWaitEvent (menu and close events)
 //   [ ] canvas: UiPaintCanvas (exact copy, synchronous repaint)
 //   [ ] dialogs: ChooseColour, UiSaveFileDialog, UiMessageBox
-//   [ ] text and paths: UiWorkingDirectory, UiLowerCase, UiIsPathSeparator
-//   [ ] files: UiReplaceFile (safe replacement)
 #pragma once
 
-#include <cstddef>
-#include <span>
 #include <string>
 
 #include "paths/picture.h"
@@ -97,33 +95,3 @@ std::string UiSaveFileDialog(const char* title, const std::string& suggestion, c
 
 // Shows a modal message box with one OK button and waits for it.
 void UiMessageBox(const char* title, const char* text);
-
-// ---- Text, paths and files ------------------------------------------------
-
-// The process's working directory with a trailing separator added unless it
-// has one, or "" when it cannot be read.
-std::string UiWorkingDirectory();
-
-// A lower-cased copy of single-byte text, by the platform's rules.
-std::string UiLowerCase(std::string text);
-
-// True for the characters that separate directories in a path.
-bool UiIsPathSeparator(char c);
-
-// A run of bytes for UiReplaceFile.
-struct UiBytes {
-  const void* data;
-  size_t size;
-};
-
-// Replaces the file name with the parts written one after another, keeping
-// what a plain overwrite keeps: the system checks the caller's permissions and
-// applies its own rules for links, and an existing file keeps its owner,
-// group, attributes and hard links. The old file is never lost: the new one is
-// made complete on disk beside it and then takes its place, or, where that
-// could not keep those (another user's file, a second hard link, a directory
-// the caller may not write), it is written in place with the old bytes put
-// back if a write fails. A termination signal waits for the end of the save.
-// On failure nothing is left behind, any old file is unchanged, reason (if
-// given) receives the system's explanation, and the result is false.
-bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std::string* reason);

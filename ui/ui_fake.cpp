@@ -1,6 +1,12 @@
-// The scripted fake platform, linked only into tests. No window system: every
-// call is recorded in Fake().calls and the user's answers come from a script.
-// Lower-casing covers A to Z; the path separator is "/".
+// The scripted fake window-system layer, linked only into tests.
+//
+// PLATFORM: any; no window system. Every call is recorded in Fake().calls
+//   and the user's answers come from a script (ui/ui_fake.h).
+// LIMITATIONS: nothing is shown and no event arrives unscripted; an empty
+//   event queue delivers the close event.
+// CONFIGURATION: none read.
+// DEPENDENCIES: the C++ standard library. Files and paths are the real file
+//   system layer's (export/file_posix.cpp).
 #include "ui/ui_fake.h"
 
 #include <memory>
@@ -106,20 +112,4 @@ std::string UiSaveFileDialog(const char* title, const std::string& suggestion, c
 void UiMessageBox(const char* title, const char* text) {
   Record("UiMessageBox " + std::string(title) + ": " + text);
   fake->messages.push_back({title, text});
-}
-
-std::string UiWorkingDirectory() {
-  Record("UiWorkingDirectory");
-  return fake->workingDirectory;
-}
-
-std::string UiLowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool UiIsPathSeparator(char c) {
-  return c == '/';
 }

@@ -23,7 +23,6 @@ struct FakeUi {
   std::deque<UiEvent> events;           // an empty queue delivers the close event
   std::deque<int> colourAnswers;        // ChooseColour's results; empty gives -1
   std::deque<std::string> saveAnswers;  // the save dialog's results; empty gives ""
-  std::string workingDirectory = "/home/user/";
   bool failInit = false, failWindow = false, failCanvas = false, failMenuBar = false;
 
   // What the program did.

@@ -623,16 +623,25 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
 void UiShutDown() {
   platform.shuttingDown = true;
   ReleaseWindowSurface();  // while its X window still exists
+  // A bar never attached belongs to no window, and the window's destruction
+  // would not take it with it.
+  if (platform.menuBar && !platform.menuBarAttached) {
+    g_object_ref_sink(platform.menuBar);
+    gtk_widget_destroy(platform.menuBar);
+    g_object_unref(platform.menuBar);
+  }
   if (platform.window) {
     GdkDisplay* display = gtk_widget_get_display(platform.window);
     gtk_widget_destroy(platform.window);  // takes the layout, canvas and bar with it
     gdk_display_flush(display);
   }
   if (platform.canvasPixels) cairo_surface_destroy(platform.canvasPixels);
-  platform.canvasPixels = nullptr;
-  platform.events.clear();
-  platform.menus.clear();
   RemoveStandInDirectory();
+  // A fresh record, so that a later start-up in this process builds and
+  // attaches everything again. GTK itself stays initialised.
+  const bool initialised = platform.initialised;
+  platform = GtkPlatform{};
+  platform.initialised = initialised;
 }
 
 // ---- Menu bar -------------------------------------------------------------
@@ -783,28 +792,4 @@ void UiMessageBox(const char* title, const char* text) {
   gtk_window_set_title(GTK_WINDOW(box), title);
   gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
-}
-
-// ---- Text, paths and files ------------------------------------------------
-
-std::string UiWorkingDirectory() {
-  std::vector<char> buffer(256);
-  while (!getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) return "";
-    buffer.resize(buffer.size() * 2);
-  }
-  std::string directory = buffer.data();
-  if (directory.empty() || directory.back() != '/') directory += '/';
-  return directory;
-}
-
-std::string UiLowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool UiIsPathSeparator(char c) {
-  return c == '/';
 }

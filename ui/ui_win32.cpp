@@ -1,13 +1,14 @@
 // quorvile's window-system layer for Windows, through the ANSI functions of
 // user32, gdi32, comdlg32 and comctl32.
 //
-// PLATFORM      Windows, 64-bit; built with mingw-w64 and tested under Wine.
-// LIMITATIONS   One main window with one canvas and one menu bar. Text is
-//               single-byte, in the ANSI code page. Menus nest at most
-//               kMaxMenuDepth deep; a modal dialog disables at most
-//               kMaxModalWindows other windows of the program.
-// DEPENDENCIES  user32, gdi32, comdlg32, comctl32; icon resource 1 from
-//               ui/quorvile.rc. The file replacement is in file_win32.cpp.
+// PLATFORM: Windows, 64-bit; built with mingw-w64 and tested under Wine.
+// LIMITATIONS: one main window with one canvas and one menu bar. Text is
+//   single-byte, in the ANSI code page. Menus nest at most kMaxMenuDepth
+//   deep; a modal dialog disables at most kMaxModalWindows other windows of
+//   the program.
+// CONFIGURATION: none read.
+// DEPENDENCIES: user32, gdi32, comdlg32, comctl32; icon resource 1 from
+//   ui/quorvile.rc. Files and paths are export/file_win32.cpp's.
 #ifdef UNICODE
 #error "quorvile's Windows layer uses the ANSI functions; build without UNICODE"
 #endif
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "export/file_system.h"
 #include "ui/ui.h"
 #include "ui/ui_win32.h"
 
@@ -204,7 +206,7 @@ void SplitSaveSuggestion(const std::string& suggestion, std::string& directory,
                          char (&name)[kSaveNameBuffer]) {
   size_t cut = 0;
   for (size_t i = suggestion.size(); i > 0; --i) {
-    if (UiIsPathSeparator(suggestion[i - 1])) {
+    if (FsIsPathSeparator(suggestion[i - 1])) {
       cut = i;
       break;
     }
@@ -375,12 +377,19 @@ UiEvent UiWaitEvent() {
 bool UiPaintCanvas(const Picture& picture) {
   if (!platform.canvas) return false;
   GdiFlush();  // GDI must be done with the DIB section before its bits are written
-  const int rows = std::min(platform.canvasHeight, kPictureHeight);
-  const size_t rowBytes = static_cast<size_t>(std::min(platform.canvasWidth, kPictureWidth)) * 3;
-  for (int y = 0; y < rows; ++y) {  // y from the top; bottom-up rows count from the end
-    uint8_t* row = platform.canvasBits +
-                   static_cast<size_t>(platform.canvasHeight - 1 - y) * platform.canvasStride;
-    std::memcpy(row, PictureRow(picture, y), rowBytes);
+  // A canvas of the picture's size keeps its rows as the picture does,
+  // bottom-up and unpadded (1920 bytes is a multiple of 4): one copy.
+  if (platform.canvasWidth == kPictureWidth && platform.canvasHeight == kPictureHeight &&
+      platform.canvasStride == kPictureStride) {
+    std::memcpy(platform.canvasBits, picture.bgr.data(), kPictureBytes);
+  } else {
+    const int rows = std::min(platform.canvasHeight, kPictureHeight);
+    const size_t rowBytes = static_cast<size_t>(std::min(platform.canvasWidth, kPictureWidth)) * 3;
+    for (int y = 0; y < rows; ++y) {  // y from the top; bottom-up rows count from the end
+      uint8_t* row = platform.canvasBits +
+                     static_cast<size_t>(platform.canvasHeight - 1 - y) * platform.canvasStride;
+      std::memcpy(row, PictureRow(picture, y), rowBytes);
+    }
   }
   InvalidateRect(platform.canvas, nullptr, FALSE);
   UpdateWindow(platform.canvas);  // repaints now, not at the next turn of the loop
@@ -434,27 +443,4 @@ void UiMessageBox(const char* title, const char* text) {
   BeginModal(scope);
   MessageBoxA(scope.owner, text, title, MB_OK | MB_APPLMODAL);
   EndModal(scope);
-}
-
-// ---- Text, paths and files ------------------------------------------------
-
-std::string UiWorkingDirectory() {
-  const DWORD size = GetCurrentDirectoryA(0, nullptr);
-  if (size == 0) return "";
-  std::string directory(size, '\0');
-  const DWORD length = GetCurrentDirectoryA(size, directory.data());
-  if (length == 0 || length >= size) return "";
-  directory.resize(length);
-  // A drive root such as C:\ already ends in its one backslash.
-  if (directory.back() != '\\') directory += '\\';
-  return directory;
-}
-
-std::string UiLowerCase(std::string text) {
-  CharLowerA(text.data());  // a pointer, never a single character: no heap address is below 64 KiB
-  return text;
-}
-
-bool UiIsPathSeparator(char c) {
-  return c == '\\' || c == '/';
 }

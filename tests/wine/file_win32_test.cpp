@@ -2,7 +2,8 @@
 // keeps its attributes and hard links, that it is refused where a plain
 // overwrite is (read-only, held open by another program), that full names
 // near MAX_PATH work, and that every failure leaves no temporary file and the
-// old file as it was. Runs under wine (or on Windows).
+// old file as it was; and the working directory, lower-casing and path
+// separators. Runs under wine (or on Windows).
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -14,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "ui/ui.h"
+#include "export/file_system.h"
 
 namespace {
 
@@ -100,8 +101,8 @@ class ReplaceFileTest : public testing::Test {
   }
 
   bool Replace(const std::string& name, std::string* reason = nullptr) const {
-    const UiBytes part{data_.data(), data_.size()};
-    return UiReplaceFile(name, {&part, 1}, reason);
+    const FsBytes part{data_.data(), data_.size()};
+    return FsReplaceFile(name, {&part, 1}, reason);
   }
 
   std::string dir_;
@@ -155,13 +156,13 @@ TEST_P(AttributeTest, AReplacedFileKeepsItsAttributes) {
   EXPECT_EQ(Entries(), Names{"a.bmp"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Attributes, AttributeTest,
-                         testing::Values(AttributeCase{"Hidden", FILE_ATTRIBUTE_HIDDEN},
-                                         AttributeCase{"System", FILE_ATTRIBUTE_SYSTEM},
-                                         AttributeCase{
-                                             "HiddenAndSystem",
-                                             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, AttributeTest,
+    testing::Values(AttributeCase{.name = "Hidden", .attributes = FILE_ATTRIBUTE_HIDDEN},
+                    AttributeCase{.name = "System", .attributes = FILE_ATTRIBUTE_SYSTEM},
+                    AttributeCase{.name = "HiddenAndSystem",
+                                  .attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A second hard link sees the new picture too: the file is written in place.
 TEST_F(ReplaceFileTest, ASecondHardLinkSeesTheNewFile) {
@@ -203,8 +204,9 @@ TEST_P(LongNameTest, IsWrittenAndReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongNameTest,
-                         testing::Values(LongNameCase{"TwoHundredFifty", 250},
-                                         LongNameCase{"MaxPathLessOne", MAX_PATH - 1}),
+                         testing::Values(LongNameCase{.name = "TwoHundredFifty", .length = 250},
+                                         LongNameCase{.name = "MaxPathLessOne",
+                                                      .length = MAX_PATH - 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Another program holds the file open. A plain overwrite (reading and
@@ -241,10 +243,13 @@ TEST_P(HeldWrittenTest, IsWritten) {
 INSTANTIATE_TEST_SUITE_P(Holders, HeldWrittenTest,
                          testing::Values(
                              // It cannot be renamed while held so: written in place.
-                             HolderCase{"ReaderSharingReadAndWrite", GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE},
-                             HolderCase{"ReaderSharingEverything", GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
+                             HolderCase{.name = "ReaderSharingReadAndWrite",
+                                        .access = GENERIC_READ,
+                                        .share = FILE_SHARE_READ | FILE_SHARE_WRITE},
+                             HolderCase{
+                                 .name = "ReaderSharingEverything",
+                                 .access = GENERIC_READ,
+                                 .share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using HeldRefusedTest = HeldTest;
@@ -259,12 +264,15 @@ TEST_P(HeldRefusedTest, IsKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, HeldRefusedTest,
-    testing::Values(HolderCase{"ReaderSharingNothing", GENERIC_READ, 0},
-                    HolderCase{"ReaderSharingReads", GENERIC_READ, FILE_SHARE_READ},
-                    HolderCase{"ReaderSharingReadAndDelete", GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_DELETE},
-                    HolderCase{"Writer", GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
+    testing::Values(
+        HolderCase{.name = "ReaderSharingNothing", .access = GENERIC_READ, .share = 0},
+        HolderCase{.name = "ReaderSharingReads", .access = GENERIC_READ, .share = FILE_SHARE_READ},
+        HolderCase{.name = "ReaderSharingReadAndDelete",
+                   .access = GENERIC_READ,
+                   .share = FILE_SHARE_READ | FILE_SHARE_DELETE},
+        HolderCase{.name = "Writer",
+                   .access = GENERIC_WRITE,
+                   .share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplaceFileTest, ANewFileIsAnOrdinaryFile) {
@@ -360,8 +368,8 @@ TEST_P(HalfwayTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   DWORD previous;
   ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &previous));
   std::string reason;
-  const UiBytes part{pages, 2 * page};
-  const bool written = UiReplaceFile(Path("a.bmp"), {&part, 1}, &reason);
+  const FsBytes part{pages, 2 * page};
+  const bool written = FsReplaceFile(Path("a.bmp"), {&part, 1}, &reason);
   VirtualFree(pages, 0, MEM_RELEASE);
   EXPECT_FALSE(written);
   EXPECT_FALSE(reason.empty());
@@ -372,11 +380,13 @@ TEST_P(HalfwayTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   EXPECT_EQ(Entries(), names);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, HalfwayTest,
-                         testing::Values(HalfwayCase{"Renamed", 3, false},
-                                         HalfwayCase{"InPlaceShorterOldFile", 3, true},
-                                         HalfwayCase{"InPlaceLongerOldFile", 20000, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Writes, HalfwayTest,
+    testing::Values(HalfwayCase{.name = "Renamed", .oldSize = 3, .secondLink = false},
+                    HalfwayCase{.name = "InPlaceShorterOldFile", .oldSize = 3, .secondLink = true},
+                    HalfwayCase{
+                        .name = "InPlaceLongerOldFile", .oldSize = 20000, .secondLink = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplaceFileTest, InPlaceRefusesAFileTooLargeToKeep) {
   Write(Path("a.bmp"), "");
@@ -394,6 +404,48 @@ TEST_F(ReplaceFileTest, InPlaceRefusesAFileTooLargeToKeep) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   ASSERT_TRUE(GetFileAttributesExA(Path("a.bmp").c_str(), GetFileExInfoStandard, &data));
   EXPECT_EQ(data.nFileSizeLow, DWORD{(64u << 20) + 1});
+}
+
+// ---- Working directory, lower-casing and separators ---------------------
+
+class WorkingDirectoryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char saved[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, saved), 0u);
+    saved_ = saved;
+  }
+  void TearDown() override { SetCurrentDirectoryA(saved_.c_str()); }
+  std::string saved_;
+};
+
+TEST_F(WorkingDirectoryTest, GainsOneTrailingBackslash) {
+  char temp[MAX_PATH];
+  ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);  // ends in a backslash
+  const std::string dir = std::string(temp) + "QuorvileWd" + std::to_string(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+  EXPECT_EQ(FsWorkingDirectory(), dir + "\\");
+  SetCurrentDirectoryA(temp);
+  RemoveDirectoryA(dir.c_str());
+}
+
+TEST_F(WorkingDirectoryTest, ADriveRootKeepsItsSingleBackslash) {
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+  EXPECT_EQ(FsWorkingDirectory(), "C:\\");
+}
+
+TEST(FsLowerCase, LowersTheLettersAndKeepsTheRest) {
+  EXPECT_EQ(FsLowerCase("PICTURE.BMP"), "picture.bmp");
+  EXPECT_EQ(FsLowerCase("Z:\\Out\\X.Bmp"), "z:\\out\\x.bmp");
+  EXPECT_EQ(FsLowerCase("a.bm"), "a.bm");
+  EXPECT_EQ(FsLowerCase(""), "");
+}
+
+TEST(FsIsPathSeparator, BackslashAndSlash) {
+  EXPECT_TRUE(FsIsPathSeparator('\\'));
+  EXPECT_TRUE(FsIsPathSeparator('/'));
+  for (char c : {':', '.', 'a', ' ', '\0'}) EXPECT_FALSE(FsIsPathSeparator(c)) << int(c);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The Windows layer's own rules: the save dialog's filter and name buffer, the
-// centring, the working directory, lower-casing and separators, and icon
-// resource 1 of quorvile.exe. Runs under wine (or on Windows); needs no display.
+// centring, and icon resource 1 of quorvile.exe. Runs under wine (or on
+// Windows); needs no display.
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -106,46 +106,6 @@ TEST(CentredOrigin, IntegerHalfOfTheSpareRoomAndZeroWhenTooLarge) {
   for (const CentreCase& c : cases) {
     EXPECT_EQ(CentredOrigin(c.screen, c.outer), c.origin) << c.screen << " " << c.outer;
   }
-}
-
-class WorkingDirectoryTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char saved[MAX_PATH];
-    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, saved), 0u);
-    saved_ = saved;
-  }
-  void TearDown() override { SetCurrentDirectoryA(saved_.c_str()); }
-  std::string saved_;
-};
-
-TEST_F(WorkingDirectoryTest, GainsOneTrailingBackslash) {
-  char temp[MAX_PATH];
-  ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);  // ends in a backslash
-  const std::string dir = std::string(temp) + "QuorvileWd" + std::to_string(GetCurrentProcessId());
-  ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
-  ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
-  EXPECT_EQ(UiWorkingDirectory(), dir + "\\");
-  SetCurrentDirectoryA(temp);
-  RemoveDirectoryA(dir.c_str());
-}
-
-TEST_F(WorkingDirectoryTest, ADriveRootKeepsItsSingleBackslash) {
-  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
-  EXPECT_EQ(UiWorkingDirectory(), "C:\\");
-}
-
-TEST(UiLowerCase, LowersTheLettersAndKeepsTheRest) {
-  EXPECT_EQ(UiLowerCase("PICTURE.BMP"), "picture.bmp");
-  EXPECT_EQ(UiLowerCase("Z:\\Out\\X.Bmp"), "z:\\out\\x.bmp");
-  EXPECT_EQ(UiLowerCase("a.bm"), "a.bm");
-  EXPECT_EQ(UiLowerCase(""), "");
-}
-
-TEST(UiIsPathSeparator, BackslashAndSlash) {
-  EXPECT_TRUE(UiIsPathSeparator('\\'));
-  EXPECT_TRUE(UiIsPathSeparator('/'));
-  for (char c : {':', '.', 'a', ' ', '\0'}) EXPECT_FALSE(UiIsPathSeparator(c)) << int(c);
 }
 
 // ---- Icon resource 1 ------------------------------------------------------

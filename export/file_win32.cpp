@@ -1,25 +1,30 @@
-// Safe file replacement on Windows, through kernel32's ANSI functions.
+// quorvile's file system layer for Windows: safe file replacement, the
+// working directory and the path rules, through kernel32's ANSI functions.
 //
-// A plain CREATE_ALWAYS write would destroy an existing file whenever the new
-// one cannot be written in full (a full disk, say). So an existing file is
-// first opened as that plain write opens it (for reading and writing, shared
-// for reading), which fails as the plain write would: a read-only file, no
-// write access, another program holding it open without sharing writes. Then
-// the data goes to a temporary file in the same directory, which is flushed
-// to the disk and only then takes the name: ReplaceFileA over an existing
-// file (it keeps that file's attributes), MoveFileExA for a new name. A file
-// with a second hard link, or one that cannot be renamed (a directory the
-// user may not write, a program holding it open with write sharing but not
-// delete sharing), is written in place instead, its old bytes kept in memory
-// and put back if a write fails. Any failure deletes the temporary file and
-// leaves the old one as it was. The temporary name is no longer than the
-// file's own, so any full name that CreateFile takes fits it too. Ctrl+C,
-// Ctrl+Break and closing the console wait until the save is over.
-//
-// Limits: a name that is a symbolic link or junction is replaced by a plain
-// file; the link's target is not written. A process ended by TerminateProcess
-// during a save can leave its temporary file ("~" and hex digits) behind.
-// Dependencies: kernel32.
+// PLATFORM: Windows, 64-bit; built with mingw-w64 and tested under Wine.
+//   A plain CREATE_ALWAYS write would destroy an existing file whenever the
+//   new one cannot be written in full (a full disk, say). So an existing file
+//   is first opened as that plain write opens it (for reading and writing,
+//   shared for reading), which fails as the plain write would: a read-only
+//   file, no write access, another program holding it open without sharing
+//   writes. Then the data goes to a temporary file in the same directory,
+//   which is flushed to the disk and only then takes the name: ReplaceFileA
+//   over an existing file (it keeps that file's attributes), MoveFileExA for
+//   a new name. A file with a second hard link, or one that cannot be renamed
+//   (a directory the user may not write, a program holding it open with write
+//   sharing but not delete sharing), is written in place instead, its old
+//   bytes kept in memory and put back if a write fails. Any failure deletes
+//   the temporary file and leaves the old one as it was. The temporary name
+//   is no longer than the file's own, so any full name that CreateFile takes
+//   fits it too. Ctrl+C, Ctrl+Break and closing the console wait until the
+//   save is over. Paths separate with "\" or "/"; lower-casing is
+//   CharLowerA's, by the ANSI code page.
+// LIMITATIONS: a name that is a symbolic link or junction is replaced by a
+//   plain file; the link's target is not written. A file written in place is
+//   at most 64 MiB. A process ended by TerminateProcess during a save can
+//   leave its temporary file ("~" and hex digits) behind.
+// CONFIGURATION: none read.
+// DEPENDENCIES: kernel32; user32 for CharLowerA alone.
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX  // std::min, not the macro
@@ -31,7 +36,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/ui.h"
+#include "export/file_system.h"
 
 namespace {
 
@@ -147,8 +152,8 @@ DWORD WriteAll(HANDLE file, const void* data, size_t size, uint64_t& written) {
   return ERROR_SUCCESS;
 }
 
-DWORD WriteParts(HANDLE file, std::span<const UiBytes> parts, uint64_t& written) {
-  for (const UiBytes& part : parts) {
+DWORD WriteParts(HANDLE file, std::span<const FsBytes> parts, uint64_t& written) {
+  for (const FsBytes& part : parts) {
     if (const DWORD error = WriteAll(file, part.data, part.size, written)) return error;
   }
   return ERROR_SUCCESS;
@@ -161,7 +166,7 @@ DWORD Seek(HANDLE file, uint64_t offset) {
 }
 
 // Writes every part and makes the file durable; returns ERROR_SUCCESS or the error.
-DWORD Fill(HANDLE file, std::span<const UiBytes> parts) {
+DWORD Fill(HANDLE file, std::span<const FsBytes> parts) {
   uint64_t written = 0;
   if (const DWORD error = WriteParts(file, parts, written)) return error;
   return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
@@ -203,11 +208,11 @@ DWORD SetSize(HANDLE file, uint64_t size) {
 // Writes the parts over the open file itself, so that every link to it and
 // its attributes stay. On failure the old bytes go back: all of them if the
 // file was cut short, else as far as the new bytes reached.
-DWORD WriteInPlace(HANDLE file, std::span<const UiBytes> parts) {
+DWORD WriteInPlace(HANDLE file, std::span<const FsBytes> parts) {
   std::string old;
   if (const DWORD error = ReadAll(file, old)) return error;
   uint64_t size = 0;
-  for (const UiBytes& part : parts) size += part.size;
+  for (const FsBytes& part : parts) size += part.size;
   uint64_t written = 0;
   bool cut = false;
   DWORD error = Seek(file, 0);
@@ -229,7 +234,7 @@ DWORD WriteInPlace(HANDLE file, std::span<const UiBytes> parts) {
   return error;
 }
 
-DWORD WriteInPlace(const std::string& name, std::span<const UiBytes> parts) {
+DWORD WriteInPlace(const std::string& name, std::span<const FsBytes> parts) {
   HANDLE file = OpenExisting(name);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
   const DWORD error = WriteInPlace(file, parts);
@@ -277,7 +282,7 @@ bool RenameRefused(DWORD error) {
          error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
-DWORD Save(const std::string& name, std::span<const UiBytes> parts) {
+DWORD Save(const std::string& name, std::span<const FsBytes> parts) {
   if (name.empty()) return ERROR_INVALID_NAME;
   const DWORD attributes = GetFileAttributesA(name.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -328,10 +333,37 @@ DWORD Save(const std::string& name, std::span<const UiBytes> parts) {
 
 }  // namespace
 
-bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std::string* reason) {
+bool FsReplaceFile(const std::string& name, std::span<const FsBytes> parts, std::string* reason) {
   const bool deferred = DeferConsoleEvents();
   const DWORD error = Save(name, parts);
   RestoreConsoleEvents(deferred);
   if (error != ERROR_SUCCESS && reason) *reason = SystemMessage(error);
   return error == ERROR_SUCCESS;
+}
+
+// ---- Text and paths -------------------------------------------------------
+
+std::string FsWorkingDirectory() {
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return "";
+  std::string directory(size, '\0');
+  const DWORD length = GetCurrentDirectoryA(size, directory.data());
+  if (length == 0 || length >= size) return "";
+  directory.resize(length);
+  // A drive root such as C:\ already ends in its one backslash.
+  if (directory.back() != '\\') directory += '\\';
+  return directory;
+}
+
+std::string FsLowerCase(std::string text) {
+  // CharLowerA takes an argument whose high word is zero as one character
+  // instead of a string. Windows maps nothing in the lowest 64 KiB of the
+  // address space, so the text's buffer, on the heap or (a short text) inside
+  // the string on the stack, is always taken as the string it is.
+  CharLowerA(text.data());
+  return text;
+}
+
+bool FsIsPathSeparator(char c) {
+  return c == '\\' || c == '/';
 }

@@ -1,32 +1,40 @@
-// Safe file replacement on POSIX systems (Linux).
+// quorvile's file system layer for POSIX systems: safe file replacement, the
+// working directory and the path rules.
 //
-// A save keeps every promise of a plain open(O_WRONLY|O_CREAT|O_TRUNC) and
-// write: the kernel checks the caller's permissions and applies its own rules
-// for symbolic links, and the file keeps its owner, group, mode, extended
-// attributes and hard links. On top of that the old file is never lost and no
-// temporary file is left behind. The name is opened through the kernel first,
-// as that plain write would open it; then
-//   - a new name gets an unnamed file (O_TMPFILE) in its directory, which takes
-//     the name only once it is complete and on the disk;
+// PLATFORM: Linux (other POSIX systems lack O_TMPFILE and renameat2).
+//   A save keeps every promise of a plain open(O_WRONLY|O_CREAT|O_TRUNC) and
+//   write: the kernel checks the caller's permissions and applies its own
+//   rules for symbolic links, and the file keeps its owner, group, mode,
+//   extended attributes and hard links. On top of that the old file is never
+//   lost and no temporary file is left behind. The name is opened through the
+//   kernel first, as that plain write would open it; then
+//   - a new name gets an unnamed file (O_TMPFILE) in its directory, which
+//     takes the name only once it is complete and on the disk;
 //   - an existing file with one link, where a replacement can be given the
 //     same owner, group, mode, attributes and flags, is replaced by such an
 //     unnamed file, named for an instant and renamed over it;
 //   - any other existing file (a second hard link, another user's file, a
 //     directory the caller may not write) is written in place, with its old
 //     bytes kept in memory and put back, size included, if any write fails.
-// Termination signals that arrive meanwhile (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
-// take effect once the save is over, and a file-size limit makes the write
-// fail instead of killing the process.
-//
-// Limits: a file written in place must be readable and at most 64 MiB, and a
-// SIGKILL while writing in place leaves it partly written, as it would a plain
-// overwrite. A SIGKILL in the instant between naming the unnamed file and the
-// rename leaves the complete new file under its temporary name (".quorvile-"
-// and eight letters or digits) beside the old one. Set-user-ID and set-group-ID bits are cleared: a
-// picture is never a program. File systems without O_TMPFILE get a named temporary file, and
-// without /proc the file is written in place when it is reached through a
-// symbolic link. Dependencies: POSIX and Linux (O_TMPFILE, /proc/self/fd,
-// fallocate, renameat2, extended attributes, inode flags).
+//   Termination signals that arrive meanwhile (SIGINT, SIGTERM, SIGHUP,
+//   SIGQUIT) take effect once the save is over, and a file-size limit makes
+//   the write fail instead of killing the process. The process's umask is
+//   never changed (the kernel applies it when a file is created), and every
+//   descriptor opened here is close-on-exec. Paths separate with "/";
+//   lower-casing covers A to Z only, the C locale's rule.
+// LIMITATIONS: a file written in place must be readable and at most 64 MiB,
+//   and a SIGKILL while writing in place leaves it partly written, as it
+//   would a plain overwrite. A SIGKILL in the instant between naming the
+//   unnamed file and the rename leaves the complete new file under its
+//   temporary name (".quorvile-" and eight letters or digits) beside the old
+//   one. Set-user-ID and set-group-ID bits are cleared: a picture is never a
+//   program. File systems without O_TMPFILE get a named temporary file, and
+//   without /proc the file is written in place when it is reached through a
+//   symbolic link.
+// CONFIGURATION: reads fs.protected_regular (/proc/sys/fs) to refuse what a
+//   plain overwrite would refuse in a sticky directory.
+// DEPENDENCIES: POSIX and Linux (O_TMPFILE, /proc/self/fd, fallocate,
+//   renameat2, extended attributes, inode flags).
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -39,14 +47,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "ui/ui.h"
+#include "export/file_system.h"
 
 namespace {
 
@@ -136,9 +144,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-size_t TotalSize(std::span<const UiBytes> parts) {
+size_t TotalSize(std::span<const FsBytes> parts) {
   size_t total = 0;
-  for (const UiBytes& part : parts) total += part.size;
+  for (const FsBytes& part : parts) total += part.size;
   return total;
 }
 
@@ -161,9 +169,9 @@ int WriteAt(int fd, const void* data, size_t size, off_t offset, off_t& written)
 }
 
 // Writes the parts one after another from the start of the file.
-int WriteParts(int fd, std::span<const UiBytes> parts, off_t& written) {
+int WriteParts(int fd, std::span<const FsBytes> parts, off_t& written) {
   off_t offset = 0;
-  for (const UiBytes& part : parts) {
+  for (const FsBytes& part : parts) {
     if (int err = WriteAt(fd, part.data, part.size, offset, written)) return err;
     offset += static_cast<off_t>(part.size);
   }
@@ -247,13 +255,14 @@ bool FindPlace(const std::string& name, int fd, const struct stat& st, Place& pl
          SameFile(entry, st);
 }
 
+// A number from a /proc/sys file, 0 when it cannot be read. Every descriptor
+// this file opens is close-on-exec: the desktop program's other threads may
+// start a program at any moment.
 int ReadSetting(const char* path) {
-  int value = 0;
-  if (FILE* f = std::fopen(path, "r")) {
-    if (std::fscanf(f, "%d", &value) != 1) value = 0;
-    std::fclose(f);
-  }
-  return value;
+  Fd f{open(path, O_RDONLY | O_CLOEXEC)};
+  char text[32] = {};
+  if (f.fd < 0 || read(f.fd, text, sizeof text - 1) <= 0) return 0;
+  return std::atoi(text);
 }
 
 // The kernel's fs.protected_regular rule, which a plain overwrite meets
@@ -309,7 +318,7 @@ int LinkTemporary(const Temporary& t, int dir, const char* name) {
                                                                                           : errno;
 }
 
-int FillTemporary(const Temporary& t, std::span<const UiBytes> parts) {
+int FillTemporary(const Temporary& t, std::span<const FsBytes> parts) {
   off_t written = 0;
   if (int err = WriteParts(t.file.fd, parts, written)) return err;
   return fsync(t.file.fd) == 0 ? 0 : errno;
@@ -409,7 +418,7 @@ enum class Outcome { kDone, kNotHere, kFailed };
 // it. kNotHere when the replacement could not be given what the old file has
 // or could not take its place, and nothing was changed: write in place then.
 Outcome ReplaceByRename(const Place& place, int fd, const struct stat& st,
-                        std::span<const UiBytes> parts, int& err) {
+                        std::span<const FsBytes> parts, int& err) {
   const int dir = place.dir.fd;
   Temporary t;
   if ((err = OpenTemporary(dir, 0600, t)) != 0) return Outcome::kNotHere;
@@ -455,7 +464,7 @@ void PutBack(int fd, const std::string& old, off_t written, bool cut) {
 
 // Writes the parts over the open file fd itself, so that its inode, with its
 // owner, links and attributes, stays. On failure the old bytes go back.
-int WriteInPlace(int fd, bool readable, const struct stat& st, std::span<const UiBytes> parts) {
+int WriteInPlace(int fd, bool readable, const struct stat& st, std::span<const FsBytes> parts) {
   if (!readable) return kUnreadable;
   if (st.st_size > kKeepLimit) return kTooLarge;
   std::string old;
@@ -486,7 +495,7 @@ int WriteInPlace(int fd, bool readable, const struct stat& st, std::span<const U
 // Writes the parts over the existing regular file open as fd. created: the
 // file was made empty just now (through a link to nothing) and goes on failure.
 int ReplaceExisting(const std::string& name, int fd, bool readable, bool created,
-                    std::span<const UiBytes> parts) {
+                    std::span<const FsBytes> parts) {
   struct stat st;
   if (fstat(fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return kNotRegular;
@@ -509,7 +518,7 @@ int ReplaceExisting(const std::string& name, int fd, bool readable, bool created
 }
 
 // Writes a file under a name that nothing has: it appears complete or not at all.
-int CreateNew(const std::string& name, std::span<const UiBytes> parts) {
+int CreateNew(const std::string& name, std::span<const FsBytes> parts) {
   Place place;
   if (int err = OpenPlace(name, place)) return err;
   if (place.base.empty()) return EISDIR;  // "dir/": what creating it would say
@@ -548,7 +557,7 @@ int OpenExisting(const std::string& name, bool& readable) {
   return fd;
 }
 
-int Save(const std::string& name, std::span<const UiBytes> parts) {
+int Save(const std::string& name, std::span<const FsBytes> parts) {
   if (name.empty()) return ENOENT;
   // A few rounds, for a name that appears or vanishes while it is looked at.
   for (int round = 0; round < 3; ++round) {
@@ -577,11 +586,36 @@ int Save(const std::string& name, std::span<const UiBytes> parts) {
 
 }  // namespace
 
-bool UiReplaceFile(const std::string& name, std::span<const UiBytes> parts, std::string* reason) {
+bool FsReplaceFile(const std::string& name, std::span<const FsBytes> parts, std::string* reason) {
   SavedSignals saved;
   DeferSignals(saved);
   const int err = Save(name, parts);
   RestoreSignals(saved);
   if (err != 0 && reason) *reason = Reason(err);
   return err == 0;
+}
+
+// ---- Text and paths -------------------------------------------------------
+
+std::string FsWorkingDirectory() {
+  std::vector<char> buffer(256);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return "";
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string directory = buffer.data();
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  return directory;
+}
+
+// The C locale's rule: the letters A to Z only, whatever the environment says.
+std::string FsLowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool FsIsPathSeparator(char c) {
+  return c == '/';
 }
