@@ -51,7 +51,7 @@ setup() {
   work=$(mktemp -d /tmp/quorvile-e2e.XXXXXX) || return 1
   chmod 755 "$work"  # nobody runs the program's copy in $work/pub
   trap cleanup EXIT
-  menu_routes=$("$helpers/menu_routes") || { echo "e2e: menu_routes failed"; return 1; }
+  menu_routes_load "$helpers/menu_routes" || return 1
   mkdir -p "$work/pub" && chmod 1777 "$work/pub" && cp "$program" "$work/pub/quorvile" &&
     chmod 755 "$work/pub/quorvile" || { echo "e2e: cannot copy the program"; return 1; }
 }
@@ -344,22 +344,10 @@ locate_canvas() {
 note() { echo "$*" >>"$work/note"; }
 
 # ---- Keyboard routes through the "file" menu ---------------------------------
-# menu_routes prints each entry's kind, label, id and the keys to it, from
-# the menu the program builds: F10 opens "file" with nothing selected, Down
-# skips the separators, Right opens a submenu on its first entry.
-
-# The keys to the entry labelled $1 ($2 = 4: down from the top, 5: up).
-menu_keys() {
-  awk -F '\t' -v label="$1" -v field="${2:-4}" \
-    '$2 == label { print $field; found = 1 } END { exit !found }' <<<"$menu_routes" ||
-    { echo "no menu entry labelled $1"; return 1; }
-}
-menu() {  # label: chooses an item, or opens a submenu
-  local route
-  route=$(menu_keys "$1") || return 1
-  read -ra route <<<"$route"
-  keys "${route[@]}"
-}
+# The keys to each entry come from the menu the program builds: F10 opens
+# "file" with nothing selected, Down skips the separators, Right opens a
+# submenu on its first entry.
+. "$here/../menu_routes.sh"
 menu_save() { menu "Save image.."; }
 menu_background() { menu "Backgroundd color.."; }
 menu_drawing() { menu "Drawing color.."; }
