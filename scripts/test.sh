@@ -10,7 +10,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev libbenchmark-
   xvfb xauth xdotool x11-utils libx11-dev imagemagick openbox weston locales gettext-base \
   g++-mingw-w64-x86-64 wine wine64 inotify-tools || exit 1
 
-jobs=$(nproc)
+jobs=$(($(nproc) < 6 ? $(nproc) : 6))  # a shared machine: six at most
 passed=0
 failed=()
 stage() {
@@ -30,20 +30,25 @@ stage() {
 # Every option the later stages rely on is given, so that whatever build/ was
 # configured with before (scripts/run.sh turns the tests off) is overridden;
 # and ctest fails when it finds no test instead of passing on an empty list.
+# The end-to-end cases and the wine sections are tests of the same build,
+# labelled e2e and wine, run by their own stages below.
 unit() {
   cmake -S . -B build -DQUORVILE_TESTS=ON -DQUORVILE_DESKTOP=ON -DQUORVILE_FUZZ=OFF \
-    -DQUORVILE_WERROR=ON >/dev/null &&
+    -DQUORVILE_WERROR=ON -DQUORVILE_WINDOWS_BUILD="$PWD/build-win" >/dev/null &&
     cmake --build build --parallel "$jobs" &&
-    ctest --test-dir build --output-on-failure --no-tests=error --parallel "$jobs"
+    ctest --test-dir build --output-on-failure --no-tests=error --parallel "$jobs" -LE '^(e2e|wine)$'
+}
+labelled() {  # label, parallel runs
+  ctest --test-dir build --output-on-failure --no-tests=error --parallel "$2" -L "^$1\$"
 }
 
 stage "unit tests" unit
 stage "sanitizers" bash scripts/sanitize.sh
 stage "fuzzing" bash scripts/fuzz.sh
 stage "determinism" bash scripts/determinism.sh
-stage "desktop end to end" bash tests/e2e/run.sh build
+stage "desktop end to end" labelled e2e "$jobs"
 stage "windows build" bash scripts/build-windows.sh
-stage "windows under wine" bash tests/wine/run.sh build-win build
+stage "windows under wine" labelled wine 1
 
 echo "stages: $passed passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ] || { echo "failed: ${failed[*]}"; exit 1; }

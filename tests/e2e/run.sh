@@ -8,49 +8,57 @@
 # manager, openbox as the window manager, GDK_SCALE=2 (each picture pixel a
 # 2x2 block of the screen), and Wayland (weston nested in Xvfb, the program
 # with no DISPLAY, its keys typed into weston's window and its screenshots
-# taken of weston's output there). Each configuration starts its own servers
-# (Xvfb with -displayfd, weston on a private socket) and ends them by pid.
-# The other cases run on plain Xvfb.
+# taken of weston's output there). The other cases run on plain Xvfb or start
+# the server they need themselves. Whichever cases run, each configuration's
+# servers are started for its cases (Xvfb with -displayfd, weston on a
+# private socket) and ended by pid, and everything goes to a private
+# directory, so that several runs can share the machine.
 #
-#   tests/e2e/run.sh BUILD_DIR [PATTERN]
-# BUILD_DIR holds quorvile and quorvile-render; PATTERN (a grep -E pattern)
-# picks cases by name; each configuration's canvas case always runs.
+#   tests/e2e/run.sh --list                   the cases' names, one a line
+#   tests/e2e/run.sh BUILD_DIR [PATTERN]      the cases whose names match
+#                                             PATTERN (grep -E), or all
+#   tests/e2e/run.sh BUILD_DIR --case NAME    the one case called NAME
+# BUILD_DIR holds quorvile and quorvile-render, and in tests/ the helpers
+# built beside the unit tests: menu_routes (the keys to each menu entry,
+# from the menu the program builds), e2e_wm_request, e2e_shot_diff and
+# e2e_dialog_probe.so. CTest runs every case by --case (label e2e).
 #
 # Needs xvfb, xdotool, x11-utils, imagemagick, openbox, weston, locales
-# (localedef), gettext-base, libx11-dev, libgtk-3-dev, cmake and a C++
-# compiler. Cases that need a user other than root run the program as nobody.
-# Every wait polls an observable state with a time limit. The last line reads
+# (localedef) and gettext-base. Cases that need a user other than root run
+# the program as nobody. Every wait polls an observable state with a time
+# limit. Each case prints "ok NAME" or "FAIL NAME: why"; the last line reads
 # "e2e: N passed, M failed"; the exit status is 1 when any case failed.
 set -uo pipefail
 
-build=$(cd "${1:?usage: tests/e2e/run.sh BUILD_DIR}" && pwd) || exit 2
 here=$(cd "$(dirname "$0")" && pwd)
-program=$build/quorvile
-render=$build/quorvile-render
-for f in "$program" "$render"; do
-  [ -x "$f" ] || { echo "e2e: $f is missing; build it first"; exit 2; }
-done
-
-work=$(mktemp -d /tmp/quorvile-e2e.XXXXXX)
-chmod 755 "$work"  # nobody runs the program's copy in $work/pub
 xvfb_pid=""
 wm_pid=""
 weston_pid=""
 program_pid=""
+work=""
+
+# The build's programs and helpers, a private directory, the menu's routes.
+setup() {
+  build=$(cd "$1" && pwd) || return 1
+  program=$build/quorvile
+  render=$build/quorvile-render
+  helpers=$build/tests
+  local f
+  for f in "$program" "$render" "$helpers/menu_routes" "$helpers/e2e_wm_request" \
+    "$helpers/e2e_shot_diff" "$helpers/e2e_dialog_probe.so"; do
+    [ -f "$f" ] || { echo "e2e: $f is missing; build it first"; return 1; }
+  done
+  work=$(mktemp -d /tmp/quorvile-e2e.XXXXXX) || return 1
+  chmod 755 "$work"  # nobody runs the program's copy in $work/pub
+  trap cleanup EXIT
+  menu_routes_load "$helpers/menu_routes" || return 1
+  mkdir -p "$work/pub" && chmod 1777 "$work/pub" && cp "$program" "$work/pub/quorvile" &&
+    chmod 755 "$work/pub/quorvile" || { echo "e2e: cannot copy the program"; return 1; }
+}
 cleanup() {
   stop_config
   rm -rf "$work"
 }
-trap cleanup EXIT
-
-read -ra gtk_flags < <(pkg-config --cflags --libs gtk+-3.0)
-c++ -std=c++20 -O2 -Wall -Wextra "$here/wm_request.cpp" -lX11 -o "$work/wm_request" &&
-  c++ -std=c++20 -O2 -Wall -Wextra "$here/shot_diff.cpp" -o "$work/shot_diff" &&
-  c++ -std=c++20 -O2 -Wall -Wextra -fPIC -shared "$here/dialog_probe.cpp" "${gtk_flags[@]}" \
-    -o "$work/dialog_probe.so" ||
-  { echo "e2e: cannot build the test helpers"; exit 2; }
-mkdir -p "$work/pub" && chmod 1777 "$work/pub" && cp "$program" "$work/pub/quorvile" &&
-  chmod 755 "$work/pub/quorvile" || { echo "e2e: cannot copy the program"; exit 2; }
 
 readonly kWidth=640 kHeight=480   # the canvas
 readonly kTimeout=10              # seconds for any one state to show
@@ -299,7 +307,7 @@ grab() {
 bar=""
 diff_count=""  # differing pixels of the visible canvas in the last comparison
 canvas_diff() {  # screenshot, picture
-  diff_count=$("$work/shot_diff" canvas "$1" "$screen_w" "$screen_h" "$2" "$scale" \
+  diff_count=$("$helpers/e2e_shot_diff" canvas "$1" "$screen_w" "$screen_h" "$2" "$scale" \
     "$main_x" "$main_y" "$bar")
 }
 canvas_is() {
@@ -313,7 +321,7 @@ expect_canvas() {
 # between two screenshots.
 canvas_pixels() { echo $((kWidth * (kHeight - bar) * scale * scale)); }
 outside_diff() {  # screenshot, screenshot
-  "$work/shot_diff" outside "$1" "$2" "$screen_w" "$screen_h" "$main_x" \
+  "$helpers/e2e_shot_diff" outside "$1" "$2" "$screen_w" "$screen_h" "$main_x" \
     "$((main_y + bar * scale))" "$((kWidth * scale))" "$(((kHeight - bar) * scale))"
 }
 
@@ -323,11 +331,11 @@ outside_diff() {  # screenshot, screenshot
 locate_canvas() {
   grab "$work/shot.rgb" || return 1
   if [ -n "$wayland" ]; then
-    read -r main_x main_y bar < <("$work/shot_diff" find "$work/shot.rgb" "$screen_w" \
+    read -r main_x main_y bar < <("$helpers/e2e_shot_diff" find "$work/shot.rgb" "$screen_w" \
       "$screen_h" "$work/path1.rgb" "$scale")
     [ -n "$bar" ]
   else
-    bar=$("$work/shot_diff" bar "$work/shot.rgb" "$screen_w" "$screen_h" "$work/path1.rgb" \
+    bar=$("$helpers/e2e_shot_diff" bar "$work/shot.rgb" "$screen_w" "$screen_h" "$work/path1.rgb" \
       "$scale" "$main_x" "$main_y")
   fi
 }
@@ -336,18 +344,15 @@ locate_canvas() {
 note() { echo "$*" >>"$work/note"; }
 
 # ---- Keyboard routes through the "file" menu ---------------------------------
-# F10 opens "file" with nothing selected; Down skips the separators:
-# Save image.., Backgroundd color.., Drawing color.., Paths, quit.
-
-menu_save() { keys F10 Down Return; }
-menu_background() { keys F10 Down Down Return; }
-menu_drawing() { keys F10 Down Down Down Return; }
-menu_quit() { keys F10 Down Down Down Down Down Return; }
-menu_path() {  # Right opens "Paths" on "1"
-  local downs=()
-  for ((i = 1; i < $1; i++)); do downs+=(Down); done
-  keys F10 Down Down Down Down Right "${downs[@]}" Return
-}
+# The keys to each entry come from the menu the program builds: F10 opens
+# "file" with nothing selected, Down skips the separators, Right opens a
+# submenu on its first entry.
+. "$here/../menu_routes.sh"
+menu_save() { menu "Save image.."; }
+menu_background() { menu "Backgroundd color.."; }
+menu_drawing() { menu "Drawing color.."; }
+menu_quit() { menu quit; }
+menu_path() { menu "$1"; }  # the path entries are labelled with their numbers
 
 # In a colour dialog of a run with no custom colours yet: Shift+Tab three
 # times from the first swatch reaches "+", which opens the editor; Tab goes to
@@ -365,7 +370,14 @@ settle() {
   keys Escape && wait_gone "$popup"
 }
 
-needs_bar() { [ -n "$bar" ] || { echo "needs the canvas case's bar height"; return 1; }; }
+# The bar height of the configuration running: the canvas case finds it; a
+# case run without it finds it the same way, in a run of its own.
+needs_bar() {
+  [ -z "$bar" ] || return 0
+  start_program "$work" && expected path1 1 || return 1
+  wait_for locate_canvas || { echo "path 1 is not on the canvas at any menu bar height"; return 1; }
+  menu_quit && expect_clean_exit
+}
 
 # ---- The canvas checks, run in every configuration ---------------------------
 
@@ -425,18 +437,18 @@ wm_case() {
   local geometry
   geometry=$(window_geometry "$main")
   for request in fullscreen maximize minimize; do
-    "$work/wm_request" "$main" "$request" || return 1
+    "$helpers/e2e_wm_request" "$main" "$request" || return 1
   done
   # The window manager takes requests in order: once the allowed "above" shows,
   # the three before it have been dealt with.
-  "$work/wm_request" "$main" above && wait_for state_has _NET_WM_STATE_ABOVE ||
+  "$helpers/e2e_wm_request" "$main" above && wait_for state_has _NET_WM_STATE_ABOVE ||
     { echo "the window manager did not take the requests"; return 1; }
   local state
   state=$(xprop -id "$main" _NET_WM_STATE WM_STATE)
   ! grep -Eq 'FULLSCREEN|MAXIMIZED|HIDDEN|Iconic' <<<"$state" || { echo "state: $state"; return 1; }
   [ "$(window_geometry "$main")" = "$geometry" ] ||
     { echo "moved or resized: $(window_geometry "$main"), was $geometry"; return 1; }
-  "$work/wm_request" "$main" close && expect_clean_exit
+  "$helpers/e2e_wm_request" "$main" close && expect_clean_exit
 }
 state_has() { xprop -id "$main" _NET_WM_STATE | grep -q "$1"; }
 # The frame's extents (left, right, top, bottom) around the client area at
@@ -487,7 +499,7 @@ window_case() {  # screen, expected x, expected y
   grep -q '^_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x24, 0x1a' <<<"$props" ||
     { echo "decoration hints: $(grep ^_MOTIF <<<"$props")"; return 1; }
   grep -q '^_NET_WM_ICON(CARDINAL) = .*Icon (32 x 32)' <<<"$props" || { echo "no 32x32 icon"; return 1; }
-  "$work/wm_request" "$main" close && expect_clean_exit
+  "$helpers/e2e_wm_request" "$main" close && expect_clean_exit
 }
 
 # Cancel changes nothing; a typed background and the preselected black as the
@@ -510,6 +522,7 @@ colour_case() {
 # A name typed without an ending is saved as name.bmp; the next save starts in
 # the directory chosen last and replaces a file without asking.
 save_case() {
+  needs_bar || return 1
   local dir=$work/save
   rm -rf "$dir" && mkdir -p "$dir/sub" && echo old >"$dir/sub/7.bmp"
   start_program "$dir" || return 1
@@ -613,7 +626,7 @@ locale_case() {
   save=$(LOCPATH=$work/locale LC_ALL=$locale gettext -d gtk30 _Save)
   [ "$cancel" != _Cancel ] && [ "$save" != _Save ] || { echo "GTK has no $1 translation"; return 1; }
   launch_env=(HOME="$work/env/home" LANG="$locale" LOCPATH="$work/locale"
-    GTK_MODULES="$work/dialog_probe.so" QUORVILE_DIALOG_PROBE="$probe")
+    GTK_MODULES="$helpers/e2e_dialog_probe.so" QUORVILE_DIALOG_PROBE="$probe")
   start_program "$work" || return 1
   menu_save && wait_dialog '^Please choose file to save$' || return 1
   wait_for grep -q '^Please choose file to save|' "$probe" || { echo "the probe saw no save dialog"; return 1; }
@@ -645,10 +658,10 @@ error_case() {
 close_case() {
   start_program "$work" || return 1
   case $1 in
-    request) "$work/wm_request" "$main" close ;;
+    request) "$helpers/e2e_wm_request" "$main" close ;;
     alt+F4) keys alt+F4 ;;
     alt+F4-in-file) keys F10 Down && wait_for has_other '.' && keys alt+F4 ;;
-    alt+F4-in-Paths) keys F10 Down Down Down Down Right && wait_for popups 2 && keys alt+F4 ;;
+    alt+F4-in-Paths) menu Paths && wait_for popups 2 && keys alt+F4 ;;
     quit) menu_quit ;;
   esac || return 1
   expect_clean_exit
@@ -705,69 +718,49 @@ install_case() {
     { echo "icon: $(identify "$icon")"; return 1; }
 }
 
-# ---- Running ----------------------------------------------------------------
+# ---- The cases ----------------------------------------------------------------
 
-passed=0
-failed=0
-only=${2:-}
-run_case() {
-  local name=$1
-  shift
-  [ -z "$only" ] || [[ $name == *"canvas shows path 1" ]] || grep -Eq "$only" <<<"$name" || return 0
-  rm -f "$work/note"
-  # In this shell, not a subshell: the cases set the display and window ids.
-  if "$@" >"$work/case.log" 2>&1; then
-    passed=$((passed + 1))
-    echo "ok    $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL  $name: $(cat "$work/case.log")"
-  fi
-  [ ! -s "$work/note" ] || sed 's/^/        /' "$work/note"
-  stop_program
+# The table of cases, in the order a whole run takes them: the configuration
+# whose servers the case runs in ("-": the case starts what it needs), its
+# name, and the function with its arguments.
+case_configs=()
+case_names=()
+case_commands=()
+add_case() {  # configuration, name, function and arguments
+  case_configs+=("$1")
+  case_names+=("$2")
+  case_commands+=("${*:3}")
 }
-
-# The cases that need no configuration of their own, on plain Xvfb.
-plain_cases() {
-  run_case "colour cancel and accept" colour_case
-  run_case "save as name.bmp" save_case
-  for kind in "${home_kinds[@]}"; do
-    run_case "save with a $kind HOME keeps nothing" home_case "$kind"
-  done
-  run_case "missing HOME, ended by SIGTERM, leaves nothing" home_term_case
-  for locale in "${dialog_locales[@]}"; do
-    run_case "save dialog buttons in $locale" locale_case "$locale"
-  done
-  run_case "error box on a failed save" error_case
-  for how in request alt+F4 alt+F4-in-file alt+F4-in-Paths quit; do
-    run_case "close by $how" close_case "$how"
-  done
-  run_case "standard descriptors closed at start" closed_fds_case
-}
-
-# The configuration table: the canvas checks in each, then its own cases.
 for row in "${configs[@]}"; do
-  read -r name screen factor <<<"$row"
-  if ! start_config "$name" "$screen" "$factor" >"$work/case.log" 2>&1; then
-    failed=$((failed + 1))
-    echo "FAIL  [$name] servers: $(cat "$work/case.log")"
-    continue
-  fi
-  run_case "[$name] canvas shows path 1" canvas_case
-  run_case "[$name] Paths then 7 and 3 repaint in place" paths_case
+  read -r name _ <<<"$row"
+  add_case "$name" "[$name] canvas shows path 1" canvas_case
+  add_case "$name" "[$name] Paths then 7 and 3 repaint in place" paths_case
   case $name in
-    xvfb) plain_cases ;;
+    xvfb)  # the cases that need no configuration of their own
+      add_case xvfb "colour cancel and accept" colour_case
+      add_case xvfb "save as name.bmp" save_case
+      for kind in "${home_kinds[@]}"; do
+        add_case xvfb "save with a $kind HOME keeps nothing" home_case "$kind"
+      done
+      add_case xvfb "missing HOME, ended by SIGTERM, leaves nothing" home_term_case
+      for locale in "${dialog_locales[@]}"; do
+        add_case xvfb "save dialog buttons in $locale" locale_case "$locale"
+      done
+      add_case xvfb "error box on a failed save" error_case
+      for how in request alt+F4 alt+F4-in-file alt+F4-in-Paths quit; do
+        add_case xvfb "close by $how" close_case "$how"
+      done
+      add_case xvfb "standard descriptors closed at start" closed_fds_case
+      ;;
     openbox)
-      run_case "[$name] close only, states refused, frame centred" wm_case
+      add_case openbox "[openbox] close only, states refused, frame centred" wm_case
       for how in alt+F4 alt+F4-in-file; do
-        run_case "[$name] close by $how" close_case "$how"
+        add_case openbox "[openbox] close by $how" close_case "$how"
       done
       ;;
-    scale2) run_case "[$name] window 1280x960, centred" scaled_window_case ;;
+    scale2) add_case scale2 "[scale2] window 1280x960, centred" scaled_window_case ;;
   esac
-  stop_config
 done
-
 # Screen size, then where the centring rule puts the 640x480 window.
 window_cases=(
   "1279x1023 319 271"
@@ -776,13 +769,70 @@ window_cases=(
 )
 for row in "${window_cases[@]}"; do
   read -r screen x y <<<"$row"
-  run_case "window on $screen at $x,$y" window_case "$screen" "$x" "$y"
+  add_case - "window on $screen at $x,$y" window_case "$screen" "$x" "$y"
 done
-stop_x
+add_case - "X server gone: exit code 0" display_lost_case
+add_case - "no display" no_display_case
+add_case - "install" install_case
 
-run_case "X server gone: exit code 0" display_lost_case
-run_case "no display" no_display_case
-run_case "install" install_case
+# ---- Running ----------------------------------------------------------------
+
+passed=0
+failed=0
+report() {  # name, log: counts and prints the case's outcome
+  if [ "$3" = 0 ]; then
+    passed=$((passed + 1))
+    echo "ok    $1"
+  else
+    failed=$((failed + 1))
+    echo "FAIL  $1: $(cat "$2")"
+  fi
+}
+# Runs case number $1, starting its configuration's servers unless they run.
+running=-
+run_case() {
+  local config=${case_configs[$1]} name=${case_names[$1]} command
+  read -ra command <<<"${case_commands[$1]}"
+  if [ "$config" != "$running" ]; then
+    stop_config
+    running=$config
+    bar=""
+    if [ "$config" != - ]; then
+      local row screen factor
+      row=$(printf '%s\n' "${configs[@]}" | grep -m1 "^$config ")
+      read -r _ screen factor <<<"$row"
+      start_config "$config" "$screen" "$factor" >"$work/case.log" 2>&1 ||
+        { report "$name (servers)" "$work/case.log" 1; running=-; return; }
+    fi
+  fi
+  rm -f "$work/note"
+  # In this shell, not a subshell: the cases set the display and window ids.
+  "${command[@]}" >"$work/case.log" 2>&1
+  report "$name" "$work/case.log" $?
+  [ ! -s "$work/note" ] || sed 's/^/        /' "$work/note"
+  stop_program
+}
+
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${case_names[@]}"
+  exit 0
+fi
+setup "${1:?usage: tests/e2e/run.sh BUILD_DIR [PATTERN | --case NAME] | --list}" || exit 2
+chosen=()
+if [ "${2:-}" = --case ]; then
+  for i in "${!case_names[@]}"; do
+    [ "${case_names[$i]}" != "${3:?--case needs a name}" ] || chosen+=("$i")
+  done
+  [ ${#chosen[@]} = 1 ] || { echo "e2e: no case is called $3"; exit 2; }
+else
+  for i in "${!case_names[@]}"; do
+    [ -z "${2:-}" ] || grep -Eq "$2" <<<"${case_names[$i]}" && chosen+=("$i")
+  done
+fi
+for i in "${chosen[@]}"; do
+  run_case "$i"
+done
+stop_config
 
 echo "e2e: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

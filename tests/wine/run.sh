@@ -1,31 +1,48 @@
 #!/usr/bin/env bash
-# The Windows build under wine, in a private Xvfb:
-#   build     the .exe files need only system DLLs; the zip holds the programs
-#             and the README;
-#   unit      the Windows unit suite (ctest, through wine);
-#   pictures  quorvile-render.exe writes the same bytes as the Linux build's
-#             quorvile-render for all nine paths and four colour pairs;
-#   files     quorvile-render.exe saving: FILE - (binary standard output), a
-#             read-only file refused, a full name of 250 characters, and
-#             Ctrl+C in the middle of saves leaving one complete file;
-#   drive     quorvile.exe driven with xdotool and inspected with win32_probe.exe
-#             and screenshots: window, canvas, menu, colour dialog, save dialog,
-#             error box, and the four ways to end it.
+# The Windows build under wine, in a private Xvfb, in sections:
+#   build         the .exe files need only system DLLs; the zip holds the
+#                 programs and the README;
+#   unit          the Windows unit suite (ctest, through wine);
+#   pictures      quorvile-render.exe writes the same bytes as the Linux build's
+#                 quorvile-render for all nine paths and four colour pairs;
+#   files         quorvile-render.exe saving: FILE - (binary standard output), a
+#                 read-only file refused, a full name of 250 characters, and
+#                 Ctrl+C in the middle of saves leaving one complete file;
+#   drive         quorvile.exe driven with xdotool and inspected with
+#                 win32_probe.exe and screenshots: window, canvas, menu, colour
+#                 dialog, save dialog, error box, and "quit";
+#   close         the other three ways to end it;
+#   small-screen  its place on a screen smaller than the window.
+# The keys and ids of the menu entries come from the Linux build's
+# tests/menu_routes, which prints them from the menu the program builds.
 #
-#   tests/wine/run.sh [WINDOWS_BUILD [LINUX_BUILD]]   (default build-win and build)
+#   tests/wine/run.sh --list
+#   tests/wine/run.sh [WINDOWS_BUILD [LINUX_BUILD [SECTION...]]]
+# (default build-win, build and every section). CTest runs each section as a
+# test of its own (label wine), one at a time, as they share a wine prefix.
 #
-# Needs wine, wine64, xvfb, xdotool, x11-utils, imagemagick and inotify-tools. The wine prefix
-# is made once in WINDOWS_BUILD/wine-prefix. Every wait polls for a state; no
-# step waits for a fixed time. Exits non-zero when any check fails.
+# Needs wine, wine64, xvfb, xdotool, x11-utils, imagemagick and inotify-tools.
+# The wine prefix is made once in WINDOWS_BUILD/wine-prefix. Every wait polls
+# for a state; no step waits for a fixed time. Each failed check prints
+# "FAIL: " and its name; the exit status is non-zero when any check failed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+# Each section, and the screen it runs on ("-": none).
+readonly sections=("build -" "unit 1280x1024" "pictures 1280x1024" "files 1280x1024"
+  "drive 1280x1024" "close 1280x1024" "small-screen 700x500")
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${sections[@]%% *}"
+  exit 0
+fi
 win=$(realpath -m "${1:-build-win}")
 linux=$(realpath -m "${2:-build}")
 for f in "$win/quorvile.exe" "$win/quorvile-render.exe" "$win/tests/wine/win32_probe.exe" \
-  "$linux/quorvile-render"; do
+  "$linux/quorvile-render" "$linux/tests/menu_routes"; do
   [ -x "$f" ] || [ -f "$f" ] || { echo "wine: missing $f (build both first)"; exit 1; }
 done
 . tests/wine/prefix.sh
+. tests/menu_routes.sh
+menu_routes_load "$linux/tests/menu_routes" || exit 1
 quorvile_wine_prefix "$win" || { echo "wine: cannot make the prefix in $win"; exit 1; }
 
 work="$win/wine-run"
@@ -36,17 +53,6 @@ total_passed=0
 total_failed=0
 passed=0
 failed=0
-section() {
-  echo "=== wine $1"
-  passed=0
-  failed=0
-  started=$SECONDS
-}
-end_section() {
-  echo "wine $1: $passed passed, $failed failed ($((SECONDS - started)) s)"
-  total_passed=$((total_passed + passed))
-  total_failed=$((total_failed + failed))
-}
 check() {
   local name=$1
   shift
@@ -113,144 +119,141 @@ launch() {
   ) &
 }
 
-timeout 30 wineserver -w  # a server left from an earlier run of this prefix
-start_x 1280x1024 || exit 1
-
 # ---- build ----------------------------------------------------------------
 
-section build
-imports_are_system_dlls() {
-  local dll
-  while read -r dll; do
-    case "${dll,,}" in
-      kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | comctl32.dll | msvcrt.dll) ;;
-      *) echo "  $1 imports $dll"; return 1 ;;
-    esac
-  done < <(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p')
+section_build() {
+  imports_are_system_dlls() {
+    local dll
+    while read -r dll; do
+      case "${dll,,}" in
+        kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | comctl32.dll | msvcrt.dll) ;;
+        *) echo "  $1 imports $dll"; return 1 ;;
+      esac
+    done < <(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p')
+  }
+  subsystem_is() {
+    local headers
+    headers=$(x86_64-w64-mingw32-objdump -p "$1")
+    grep -q "^Subsystem.*($2)" <<<"$headers"
+  }
+  zip_holds_programs_and_readme() {
+    local zip folder
+    zip=$(ls "$win"/package/quorvile-*-windows-x86_64.zip 2>/dev/null | head -n1)
+    [ -n "$zip" ] || { echo "  no zip in $win/package"; return 1; }
+    folder=$(basename "$zip" .zip)
+    [ "$(cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ')" = \
+      "$folder/README.md $folder/quorvile-render.exe $folder/quorvile.exe " ]
+  }
+  check "quorvile.exe needs only system DLLs" imports_are_system_dlls "$win/quorvile.exe"
+  check "quorvile-render.exe needs only system DLLs" imports_are_system_dlls "$win/quorvile-render.exe"
+  check "quorvile.exe is a GUI program" subsystem_is "$win/quorvile.exe" "Windows GUI"
+  check "quorvile-render.exe is a console program" subsystem_is "$win/quorvile-render.exe" "Windows CUI"
+  check "the zip holds the two programs and the README" zip_holds_programs_and_readme
 }
-subsystem_is() {
-  local headers
-  headers=$(x86_64-w64-mingw32-objdump -p "$1")
-  grep -q "^Subsystem.*($2)" <<<"$headers"
-}
-zip_holds_programs_and_readme() {
-  local zip folder
-  zip=$(ls "$win"/package/quorvile-*-windows-x86_64.zip 2>/dev/null | head -n1)
-  [ -n "$zip" ] || { echo "  no zip in $win/package"; return 1; }
-  folder=$(basename "$zip" .zip)
-  [ "$(cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ')" = \
-    "$folder/README.md $folder/quorvile-render.exe $folder/quorvile.exe " ]
-}
-check "quorvile.exe needs only system DLLs" imports_are_system_dlls "$win/quorvile.exe"
-check "quorvile-render.exe needs only system DLLs" imports_are_system_dlls "$win/quorvile-render.exe"
-check "quorvile.exe is a GUI program" subsystem_is "$win/quorvile.exe" "Windows GUI"
-check "quorvile-render.exe is a console program" subsystem_is "$win/quorvile-render.exe" "Windows CUI"
-check "the zip holds the two programs and the README" zip_holds_programs_and_readme
-end_section build
 
 # ---- unit -----------------------------------------------------------------
 
-section unit
-ctest --test-dir "$win" --parallel "$(nproc)" --output-on-failure --no-tests=error \
-  >"$work/ctest.log" 2>&1
-summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$work/ctest.log")
-if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]] && [ "${BASH_REMATCH[2]}" -gt 0 ]; then
-  failed=${BASH_REMATCH[1]}
-  passed=$((BASH_REMATCH[2] - failed))
-  [ "$failed" -eq 0 ] || grep -E "\(Failed\)|\*\*\*|Failure" "$work/ctest.log"
-else
-  failed=1
-  tail -n 20 "$work/ctest.log"
-fi
-end_section unit
+section_unit() {
+  ctest --test-dir "$win" --parallel "$(nproc)" --output-on-failure --no-tests=error \
+    >"$work/ctest.log" 2>&1
+  summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$work/ctest.log")
+  if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]] && [ "${BASH_REMATCH[2]}" -gt 0 ]; then
+    failed=${BASH_REMATCH[1]}
+    passed=$((BASH_REMATCH[2] - failed))
+    [ "$failed" -eq 0 ] || grep -E "\(Failed\)|\*\*\*|Failure" "$work/ctest.log"
+  else
+    failed=1
+    tail -n 20 "$work/ctest.log"
+  fi
+}
 
 # ---- pictures: the same bytes as the Linux build --------------------------
 
-section pictures
-pairs=("000000 FFFFFF" "1E3C5A FFD700" "FFFFFF 000000" "123456 123456")
-mkdir -p "$work/pictures"
-for pair in "${pairs[@]}"; do
-  read -r background drawing <<<"$pair"
-  for path in 1 2 3 4 5 6 7 8 9; do
-    name="$path-$background-$drawing"
-    "$linux/quorvile-render" --background "$background" --drawing "$drawing" "$path" \
-      "$work/pictures/$name-linux.bmp"
-    (cd "$work/pictures" && wine "$win/quorvile-render.exe" --background "$background" \
-      --drawing "$drawing" "$path" "$name-windows.bmp" >>"$work/render.log" 2>&1)
-    check "path $path, $background on $drawing: same bytes" \
-      cmp -s "$work/pictures/$name-linux.bmp" "$work/pictures/$name-windows.bmp"
+section_pictures() {
+  pairs=("000000 FFFFFF" "1E3C5A FFD700" "FFFFFF 000000" "123456 123456")
+  mkdir -p "$work/pictures"
+  for pair in "${pairs[@]}"; do
+    read -r background drawing <<<"$pair"
+    for path in 1 2 3 4 5 6 7 8 9; do
+      name="$path-$background-$drawing"
+      "$linux/quorvile-render" --background "$background" --drawing "$drawing" "$path" \
+        "$work/pictures/$name-linux.bmp"
+      (cd "$work/pictures" && wine "$win/quorvile-render.exe" --background "$background" \
+        --drawing "$drawing" "$path" "$name-windows.bmp" >>"$work/render.log" 2>&1)
+      check "path $path, $background on $drawing: same bytes" \
+        cmp -s "$work/pictures/$name-linux.bmp" "$work/pictures/$name-windows.bmp"
+    done
   done
-done
-end_section pictures
+}
 
 # ---- files: how quorvile-render.exe saves ---------------------------------
 
-section files
-files="$work/files"
-mkdir -p "$files"
-render_exe() { (cd "$files" && wine "$win/quorvile-render.exe" "$@"); }
-# Colours of 0x0A and 0x0D bytes: a text-mode output would turn the one into both.
-"$linux/quorvile-render" --background 0A0D0A --drawing 0D0A0D 6 "$files/linux.bmp"
-render_exe --background 0A0D0A --drawing 0D0A0D 6 - >"$files/standard-output.bmp" 2>>"$work/render.log"
-check "FILE - writes the same bytes to the standard output" \
-  cmp -s "$files/linux.bmp" "$files/standard-output.bmp"
+section_files() {
+  files="$work/files"
+  mkdir -p "$files"
+  render_exe() { (cd "$files" && wine "$win/quorvile-render.exe" "$@"); }
+  # Colours of 0x0A and 0x0D bytes: a text-mode output would turn the one into both.
+  "$linux/quorvile-render" --background 0A0D0A --drawing 0D0A0D 6 "$files/linux.bmp"
+  render_exe --background 0A0D0A --drawing 0D0A0D 6 - >"$files/standard-output.bmp" 2>>"$work/render.log"
+  check "FILE - writes the same bytes to the standard output" \
+    cmp -s "$files/linux.bmp" "$files/standard-output.bmp"
 
-echo old >"$files/read-only.bmp"
-chmod 444 "$files/read-only.bmp"  # wine shows it as FILE_ATTRIBUTE_READONLY
-render_exe 6 read-only.bmp 2>"$files/read-only.err" >/dev/null
-code=$?
-check "a read-only file is refused with exit code 1" test "$code" = 1
-check "... saying why" grep -q "^quorvile-render: Error writing file! read-only.bmp: " "$files/read-only.err"
-check "... and kept" test "$(cat "$files/read-only.bmp")" = old
+  echo old >"$files/read-only.bmp"
+  chmod 444 "$files/read-only.bmp"  # wine shows it as FILE_ATTRIBUTE_READONLY
+  render_exe 6 read-only.bmp 2>"$files/read-only.err" >/dev/null
+  code=$?
+  check "a read-only file is refused with exit code 1" test "$code" = 1
+  check "... saying why" grep -q "^quorvile-render: Error writing file! read-only.bmp: " "$files/read-only.err"
+  check "... and kept" test "$(cat "$files/read-only.bmp")" = old
 
-# A full Windows name of 250 characters: Z:, the Unix path of a long folder,
-# and \x.bmp.
-folder="$files/"
-while [ $((2 + ${#folder} + 6)) -lt 250 ]; do folder+=l; done
-mkdir -p "$folder"
-long_name="Z:${folder//\//\\}\\x.bmp"
-"$linux/quorvile-render" 6 "$files/six.bmp"
-render_exe 6 "$long_name" 2>>"$work/render.log"
-render_exe 6 "$long_name" 2>>"$work/render.log"  # and over the file just written
-check "(the full name is 250 characters)" test "${#long_name}" = 250
-check "a full name of 250 characters is written and replaced" cmp -s "$files/six.bmp" "$folder/x.bmp"
-check "... and nothing else is left in its folder" test "$(ls -A "$folder")" = x.bmp
+  # A full Windows name of 250 characters: Z:, the Unix path of a long folder,
+  # and \x.bmp.
+  folder="$files/"
+  while [ $((2 + ${#folder} + 6)) -lt 250 ]; do folder+=l; done
+  mkdir -p "$folder"
+  long_name="Z:${folder//\//\\}\\x.bmp"
+  "$linux/quorvile-render" 6 "$files/six.bmp"
+  render_exe 6 "$long_name" 2>>"$work/render.log"
+  render_exe 6 "$long_name" 2>>"$work/render.log"  # and over the file just written
+  check "(the full name is 250 characters)" test "${#long_name}" = 250
+  check "a full name of 250 characters is written and replaced" cmp -s "$files/six.bmp" "$folder/x.bmp"
+  check "... and nothing else is left in its folder" test "$(ls -A "$folder")" = x.bmp
 
-# Ctrl+C (wine turns SIGINT into the console's Ctrl+C event) the moment a
-# save creates its first file beside the old one: each time, exactly one
-# complete file must be left, old or new.
-interrupts="$files/interrupts"
-mkdir -p "$interrupts"
-"$linux/quorvile-render" --background 0000FF 5 "$files/old.bmp"
-"$linux/quorvile-render" 5 "$files/new.bmp"
-olds=0 news=0 broken=0
-for run in $(seq 20); do
-  cp "$files/old.bmp" "$interrupts/x.bmp"
-  inotifywait -t 30 -e create "$interrupts" >/dev/null 2>"$files/watch" &
-  watch=$!
-  poll grep -q "Watches established" "$files/watch"
-  (cd "$interrupts" && exec wine "$win/quorvile-render.exe" 5 x.bmp) >/dev/null 2>&1 &
-  pid=$!
-  wait "$watch" && kill -INT "$pid" 2>/dev/null
-  wait "$pid"
-  if [ "$(ls -A "$interrupts")" != x.bmp ]; then
-    broken=$((broken + 1))
-  elif cmp -s "$interrupts/x.bmp" "$files/old.bmp"; then
-    olds=$((olds + 1))
-  elif cmp -s "$interrupts/x.bmp" "$files/new.bmp"; then
-    news=$((news + 1))
-  else
-    broken=$((broken + 1))
-  fi
-  find "$interrupts" -mindepth 1 -delete
-done
-echo "  Ctrl+C during 20 saves: $olds old, $news new, $broken with another file or a torn one"
-check "Ctrl+C during a save leaves one complete file, old or new" test "$broken" = 0
-end_section files
+  # Ctrl+C (wine turns SIGINT into the console's Ctrl+C event) the moment a
+  # save creates its first file beside the old one: each time, exactly one
+  # complete file must be left, old or new.
+  interrupts="$files/interrupts"
+  mkdir -p "$interrupts"
+  "$linux/quorvile-render" --background 0000FF 5 "$files/old.bmp"
+  "$linux/quorvile-render" 5 "$files/new.bmp"
+  olds=0 news=0 broken=0
+  for run in $(seq 20); do
+    cp "$files/old.bmp" "$interrupts/x.bmp"
+    inotifywait -t 30 -e create "$interrupts" >/dev/null 2>"$files/watch" &
+    watch=$!
+    poll grep -q "Watches established" "$files/watch"
+    (cd "$interrupts" && exec wine "$win/quorvile-render.exe" 5 x.bmp) >/dev/null 2>&1 &
+    pid=$!
+    wait "$watch" && kill -INT "$pid" 2>/dev/null
+    wait "$pid"
+    if [ "$(ls -A "$interrupts")" != x.bmp ]; then
+      broken=$((broken + 1))
+    elif cmp -s "$interrupts/x.bmp" "$files/old.bmp"; then
+      olds=$((olds + 1))
+    elif cmp -s "$interrupts/x.bmp" "$files/new.bmp"; then
+      news=$((news + 1))
+    else
+      broken=$((broken + 1))
+    fi
+    find "$interrupts" -mindepth 1 -delete
+  done
+  echo "  Ctrl+C during 20 saves: $olds old, $news new, $broken with another file or a torn one"
+  check "Ctrl+C during a save leaves one complete file, old or new" test "$broken" = 0
+}
 
-# ---- drive ----------------------------------------------------------------
+# ---- drive, close, small-screen: quorvile.exe -------------------------------
 
-section drive
+# What the three sections share: the probe, the program, the pictures.
 probe_exe="$win/tests/wine/win32_probe.exe"
 rc_file="$work/exit-code"
 
@@ -306,310 +309,345 @@ main_shows() {
 }
 
 ref="$work/reference"
-mkdir -p "$ref"
-render() { "$linux/quorvile-render" "$@"; }
-render 1 "$ref/1.bmp"
-render 7 "$ref/7.bmp"
-render --background 1E3C5A 7 "$ref/7-bg.bmp"
-render --background 1E3C5A --drawing FFD700 7 "$ref/7-bg-dr.bmp"
-render --background 1E3C5A --drawing FFD700 3 "$ref/3-bg-dr.bmp"
 
 cwd="$work/cwd"
 out="$work/out"
-mkdir -p "$cwd" "$out/d.bmp"  # d.bmp: a directory, so a save under that name fails
-: >"$cwd/seed.bmp"
-: >"$cwd/seed.txt"
 zpath() { echo "Z:${1//\//\\}"; }  # wine shows the Unix root as drive Z:
 
 keys() { xdotool key --delay 40 "$@"; }
 type_text() { xdotool type --delay 40 "$1"; }
+# The main window's frame as X shows it: WIDTHxHEIGHT+X+Y.
+outer_geometry() {
+  xwininfo -id "$(xdotool search --name '^quorvile$' | head -n1)" |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+      /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }'
+}
 # Replaces the text of the focused field.
 retype() {
   keys ctrl+a
   type_text "$1"
 }
-
-# -- Start-up: the window, its place and its canvas --
-
-check "start-up shows path 1 white on black" start_program "$cwd"
-main=$(main_line)
-hwnd=$(field "$main" hwnd)
-xwin=$(xdotool search --name '^quorvile$' | head -n1)
-geometry=$(xwininfo -id "$xwin" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-  /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
-check "outer rectangle 646x505 at 317,259 (centred, client 640x480 without the menu)" \
-  test "$geometry" = "646x505+317+259"
-check "Win32 rectangle the same" test "$(field "$main" rect)" = "317,259,646,505"
-# WS_POPUP | WS_CAPTION | WS_SYSMENU; Windows itself adds WS_VISIBLE and WS_CLIPSIBLINGS.
-check "style WS_POPUP|WS_CAPTION|WS_SYSMENU" \
-  test "$(($(field "$main" style) & ~0x14000000))" = "$((0x80C80000))"
-# Windows adds WS_EX_WINDOWEDGE to every captioned window.
-check "no extended style" test "$(($(field "$main" exstyle) & ~0x100))" = 0
-check "the menu bar takes 19 rows from the client area" test "$(field "$main" client)" = "640,461"
-check "a menu bar is attached" test "$(field "$main" menu)" = 1
-check "the window is active and has the focus" \
-  test "$(field "$main" active),$(field "$main" focus)" = "$hwnd,$hwnd"
-canvas=$(children "$hwnd")
-check "one child window: the canvas" test "$(wc -l <<<"$canvas")" = 1
-check "canvas at (0,0), 640x480" test "$(field "$canvas" rect)" = "0,0,640,480"
-# WS_CHILD | WS_VISIBLE and nothing else: no border.
-check "canvas style WS_CHILD|WS_VISIBLE, no border" \
-  test "$(($(field "$canvas" style) & ~0x04000000)),$(field "$canvas" exstyle)" = "$((0x50000000)),0x0"
-
-# The caption shows the program's icon: a black wavy line on the caption's
-# colour. The default icon has other colours.
-icon_in_caption() {
-  import -window root "$work/screen.png" 2>/dev/null || return 1
-  local colours
-  colours=$(convert "$work/screen.png[16x16+320+262]" -format %c histogram:info:- |
-    sed -n 's/^ *\([0-9]*\):.*\(#[0-9A-F]\{6\}\).*/\1 \2/p')
-  local caption black
-  caption=$(convert "$work/screen.png[1x1+340+262]" -format '#%[hex:p{0,0}]' info:- | cut -c1-7)
-  black=$(awk '$2 == "#000000" { print $1 }' <<<"$colours")
-  [ "$(awk -v c="$caption" '$2 != c && $2 != "#000000"' <<<"$colours")" = "" ] &&
-    [ "${black:-0}" -ge 30 ]
+# The expected pictures, the working directory and the save directory.
+drive_setup() {
+  mkdir -p "$ref"
+  render() { "$linux/quorvile-render" "$@"; }
+  render 1 "$ref/1.bmp"
+  render 7 "$ref/7.bmp"
+  render --background 1E3C5A 7 "$ref/7-bg.bmp"
+  render --background 1E3C5A --drawing FFD700 7 "$ref/7-bg-dr.bmp"
+  render --background 1E3C5A --drawing FFD700 3 "$ref/3-bg-dr.bmp"
+  mkdir -p "$cwd" "$out/d.bmp"  # d.bmp: a directory, so a save under that name fails
+  : >"$cwd/seed.bmp"
+  : >"$cwd/seed.txt"
 }
-check "the caption shows the wavy-line icon" icon_in_caption
 
-# -- The canvas never takes the focus --
+# The window, its canvas, the menu, the dialogs, the error box and "quit".
+section_drive() {
+  drive_setup
+  # -- Start-up: the window, its place and its canvas --
 
-keys Tab shift+Tab
-xdotool mousemove $((ox + 320)) $((oy + 200)) click 1
-focus_stays_on_main() { probe && [ "$(field "$(main_line)" focus)" = "$hwnd" ]; }
-check "Tab, Shift+Tab and a click on the canvas leave the focus on the window" focus_stays_on_main
-check "... and change nothing on the canvas" canvas_is "$ref/1.bmp"
+  check "start-up shows path 1 white on black" start_program "$cwd"
+  main=$(main_line)
+  hwnd=$(field "$main" hwnd)
+  geometry=$(outer_geometry)
+  check "outer rectangle 646x505 at 317,259 (centred, client 640x480 without the menu)" \
+    test "$geometry" = "646x505+317+259"
+  check "Win32 rectangle the same" test "$(field "$main" rect)" = "317,259,646,505"
+  # WS_POPUP | WS_CAPTION | WS_SYSMENU; Windows itself adds WS_VISIBLE and WS_CLIPSIBLINGS.
+  check "style WS_POPUP|WS_CAPTION|WS_SYSMENU" \
+    test "$(($(field "$main" style) & ~0x14000000))" = "$((0x80C80000))"
+  # Windows adds WS_EX_WINDOWEDGE to every captioned window.
+  check "no extended style" test "$(($(field "$main" exstyle) & ~0x100))" = 0
+  check "the menu bar takes 19 rows from the client area" test "$(field "$main" client)" = "640,461"
+  check "a menu bar is attached" test "$(field "$main" menu)" = 1
+  check "the window is active and has the focus" \
+    test "$(field "$main" active),$(field "$main" focus)" = "$hwnd,$hwnd"
+  canvas=$(children "$hwnd")
+  check "one child window: the canvas" test "$(wc -l <<<"$canvas")" = 1
+  check "canvas at (0,0), 640x480" test "$(field "$canvas" rect)" = "0,0,640,480"
+  # WS_CHILD | WS_VISIBLE and nothing else: no border.
+  check "canvas style WS_CHILD|WS_VISIBLE, no border" \
+    test "$(($(field "$canvas" style) & ~0x04000000)),$(field "$canvas" exstyle)" = "$((0x50000000)),0x0"
 
-# -- Paths, then 7: F10 opens the bar, Down the "file" menu; separators are skipped --
+  # The caption shows the program's icon: a black wavy line on the caption's
+  # colour. The default icon has other colours.
+  icon_in_caption() {
+    import -window root "$work/screen.png" 2>/dev/null || return 1
+    local colours
+    colours=$(convert "$work/screen.png[16x16+320+262]" -format %c histogram:info:- |
+      sed -n 's/^ *\([0-9]*\):.*\(#[0-9A-F]\{6\}\).*/\1 \2/p')
+    local caption black
+    caption=$(convert "$work/screen.png[1x1+340+262]" -format '#%[hex:p{0,0}]' info:- | cut -c1-7)
+    black=$(awk '$2 == "#000000" { print $1 }' <<<"$colours")
+    [ "$(awk -v c="$caption" '$2 != c && $2 != "#000000"' <<<"$colours")" = "" ] &&
+      [ "${black:-0}" -ge 30 ]
+  }
+  check "the caption shows the wavy-line icon" icon_in_caption
 
-keys F10 Down Down Down Down Right Down Down Down Down Down Down Return
-check "Paths then 7 shows path 7" poll canvas_is "$ref/7.bmp"
+  # -- The canvas never takes the focus --
 
-# -- The colour dialog: owned, modal, black, folded; cancel changes nothing --
+  keys Tab shift+Tab
+  xdotool mousemove $((ox + 320)) $((oy + 200)) click 1
+  focus_stays_on_main() { probe && [ "$(field "$(main_line)" focus)" = "$hwnd" ]; }
+  check "Tab, Shift+Tab and a click on the canvas leave the focus on the window" focus_stays_on_main
+  check "... and change nothing on the canvas" canvas_is "$ref/1.bmp"
 
-keys F10 Down Down Return
-check "Backgroundd color.. opens the colour dialog" poll wait_active Color "#32770"
-colour=$(top Color "#32770")
-dialog=$(field "$colour" hwnd)
-check "the dialog is owned by the window" test "$(field "$colour" owner)" = "$hwnd"
-check "the window takes no input meanwhile" test "$(field "$(main_line)" enabled)" = 0
-rgb() { for id in 706 707 708; do text "$(child "$dialog" $id Edit)"; done | tr '\n' ' '; }
-check "black is preselected" test "$(rgb)" = "0 0 0 "
-folded_width=$(field "$colour" rect | cut -d, -f3)
-check "the custom half starts folded" test "$(field "$(child "$dialog" 706 Edit)" visible)" = 0
-keys Escape
-check "Cancel closes it and gives the window back" poll main_is_back
-check "... and the picture is as it was" canvas_is "$ref/7.bmp"
+  # -- Paths, then 7: F10 opens the bar, Down the "file" menu; separators are skipped --
 
-# -- A typed colour, and two custom colours for the next opening --
+  menu 7
+  check "Paths then 7 shows path 7" poll canvas_is "$ref/7.bmp"
 
-keys F10 Down Down Return
-check "the colour dialog opens again" poll wait_active Color "#32770"
-dialog=$(field "$(top Color "#32770")" hwnd)
-keys alt+d
-unfolded() { probe && [ "$(field "$(top Color "#32770")" rect | cut -d, -f3)" -gt "$folded_width" ]; }
-check "alt+d unfolds the custom half" poll unfolded
-set_colour() {
-  keys alt+r
-  retype "$1"
-  keys alt+g
-  retype "$2"
-  keys alt+b
-  retype "$3"
+  # -- The colour dialog: owned, modal, black, folded; cancel changes nothing --
+
+  menu "Backgroundd color.."
+  check "Backgroundd color.. opens the colour dialog" poll wait_active Color "#32770"
+  colour=$(top Color "#32770")
+  dialog=$(field "$colour" hwnd)
+  check "the dialog is owned by the window" test "$(field "$colour" owner)" = "$hwnd"
+  check "the window takes no input meanwhile" test "$(field "$(main_line)" enabled)" = 0
+  rgb() { for id in 706 707 708; do text "$(child "$dialog" $id Edit)"; done | tr '\n' ' '; }
+  check "black is preselected" test "$(rgb)" = "0 0 0 "
+  folded_width=$(field "$colour" rect | cut -d, -f3)
+  check "the custom half starts folded" test "$(field "$(child "$dialog" 706 Edit)" visible)" = 0
+  keys Escape
+  check "Cancel closes it and gives the window back" poll main_is_back
+  check "... and the picture is as it was" canvas_is "$ref/7.bmp"
+
+  # -- A typed colour, and two custom colours for the next opening --
+
+  menu "Backgroundd color.."
+  check "the colour dialog opens again" poll wait_active Color "#32770"
+  dialog=$(field "$(top Color "#32770")" hwnd)
+  keys alt+d
+  unfolded() { probe && [ "$(field "$(top Color "#32770")" rect | cut -d, -f3)" -gt "$folded_width" ]; }
+  check "alt+d unfolds the custom half" poll unfolded
+  set_colour() {
+    keys alt+r
+    retype "$1"
+    keys alt+g
+    retype "$2"
+    keys alt+b
+    retype "$3"
+  }
+  has_colour() { probe && [ "$(rgb)" = "$1 $2 $3 " ]; }
+  set_colour 200 100 50
+  poll has_colour 200 100 50
+  keys alt+a  # into custom colour 1 (the first)
+  set_colour 90 60 30
+  poll has_colour 90 60 30
+  keys alt+a  # into custom colour 2
+  set_colour 30 60 90
+  check "the typed colour is in the fields" poll has_colour 30 60 90
+  keys Return
+  check "OK closes it" poll main_is_back
+  check "the background is the typed colour" poll canvas_is "$ref/7-bg.bmp"
+
+  # The custom colours live for the run, but the first is black at every opening.
+  custom_colour() {  # N (0-based, 2 rows of 8, column by column) -> #RRGGBB on screen
+    local box x y w h
+    box=$(child "$dialog" 721 Static)
+    IFS=, read -r x y w h <<<"$(field "$box" rect)"
+    local origin
+    origin=$(field "$(top Color "#32770")" origin)
+    x=$((${origin%,*} + x + (2 * ($1 / 2) + 1) * w / 16))
+    y=$((${origin#*,} + y + (2 * ($1 % 2) + 1) * h / 4))
+    convert "$work/screen.png[1x1+$x+$y]" -format '#%[hex:p{0,0}]' info:- | cut -c1-7
+  }
+  custom_colours_shown() {
+    import -window root "$work/screen.png" 2>/dev/null &&
+      [ "$(custom_colour 0) $(custom_colour 1)" = "#000000 #5A3C1E" ]
+  }
+  menu "Drawing color.."
+  check "Drawing color.. opens the colour dialog" poll wait_active Color "#32770"
+  dialog=$(field "$(top Color "#32770")" hwnd)
+  check "custom colour 1 is black again, custom colour 2 kept" poll custom_colours_shown
+  keys alt+d
+  check "alt+d unfolds it" poll unfolded
+  set_colour 255 215 0
+  check "the drawing colour is in the fields" poll has_colour 255 215 0
+  keys Return
+  check "OK closes it" poll main_is_back
+  check "the drawing colour is the typed one" poll canvas_is "$ref/7-bg-dr.bmp"
+
+  # -- Saving: the dialog's settings, a typed name, the suggestion, an overwrite --
+
+  save_dialog() { wait_active "Please choose file to save" "#32770"; }
+  menu "Save image.."
+  check "Save image.. opens the save dialog" poll save_dialog
+  save=$(top "Please choose file to save" "#32770")
+  dialog=$(field "$save" hwnd)
+  check "the dialog is owned by the window" test "$(field "$save" owner)" = "$hwnd"
+  check "the window takes no input meanwhile" test "$(field "$(main_line)" enabled)" = 0
+  check "it starts in the working directory" test "$(text "$(child "$dialog" 1137 ComboBox)")" = cwd
+  name_field() { text "$(children "$dialog" | grep -m1 ' id=1148 class="Edit"')"; }
+  check "the file name 7.bmp is preset" test "$(name_field)" = 7.bmp
+  types=$(child "$dialog" 1136 ComboBox)
+  check "one file type, Bitmap (*.bmp), selected" \
+    test "$(field "$types" count),$(field "$types" selected),$(text "$types")" = "1,0,Bitmap (*.bmp)"
+  check "the list shows *.bmp files only" \
+    test "$(field "$(children "$dialog" | grep -m1 'class="SysListView32"')" count)" = 1
+  retype "$(zpath "$out")\\Typed"
+  keys Return
+  saved() { [ -f "$1" ] && [ "$(stat -c %s "$1")" = 921654 ]; }
+  check "a typed name is saved with .bmp appended" poll saved "$out/Typed.bmp"
+  check "... with the picture's bytes" cmp -s "$out/Typed.bmp" "$ref/7-bg-dr.bmp"
+  check "... and the window back" poll main_is_back
+
+  menu "Save image.."
+  check "the save dialog opens again" poll save_dialog
+  dialog=$(field "$(top "Please choose file to save" "#32770")" hwnd)
+  check "it starts in the directory chosen last" test "$(text "$(child "$dialog" 1137 ComboBox)")" = out
+  check "... with 7.bmp preset" test "$(name_field)" = 7.bmp
+  keys Return
+  check "Enter saves the suggestion" poll saved "$out/7.bmp"
+  check "... with the picture's bytes" cmp -s "$out/7.bmp" "$ref/7-bg-dr.bmp"
+  check "... and the window back" poll main_is_back
+
+  menu 3
+  check "Paths then 3 shows path 3" poll canvas_is "$ref/3-bg-dr.bmp"
+  menu "Save image.."
+  check "the save dialog opens" poll save_dialog
+  retype Typed.bmp
+  keys Return
+  check "an existing file is replaced without a question" poll main_is_back
+  check "... by the new picture" cmp -s "$out/Typed.bmp" "$ref/3-bg-dr.bmp"
+
+  # -- A directory that does not exist: the dialog itself refuses the name --
+
+  menu "Save image.."
+  check "the save dialog opens" poll save_dialog
+  save=$(field "$(top "Please choose file to save" "#32770")" hwnd)
+  retype "$(zpath "$out")\\missing\\x"
+  keys Return
+  dialog_complains() { probe && grep -q "^top .* class=\"#32770\" .* owner=$save " "$work/probe.txt"; }
+  check "a missing directory is refused by the dialog" poll dialog_complains
+  keys Return
+  check "(the dialog waits for another name)" poll save_dialog
+  keys Escape
+  check "Cancel gives the window back" poll main_is_back
+
+  # -- A failed save: the error box, owned and modal, one OK, no icon --
+
+  menu "Save image.."
+  check "the save dialog opens" poll save_dialog
+  retype "$(zpath "$out")\\d"
+  keys Return
+  error_box() { wait_active quorvile "#32770"; }
+  check "a name that is a directory gives a message box" poll error_box
+  box=$(top quorvile "#32770")
+  dialog=$(field "$box" hwnd)
+  check "... saying Error writing file!" test "$(children "$dialog" | grep -c 'text="Error writing file!"')" = 1
+  buttons=$(children "$dialog" | grep 'class="Button"' | grep ' visible=1')
+  check "... with one button, OK" test "$(wc -l <<<"$buttons"),$(text "$buttons")" = "1,OK"
+  check "... and no icon" test "$(children "$dialog" | grep -c ' image=1')" = 0
+  check "... owned by the window" test "$(field "$box" owner)" = "$hwnd"
+  check "... application-modal: the window takes no input, the box is not topmost" \
+    test "$(field "$(main_line)" enabled),$(($(field "$box" exstyle) & 0x8))" = "0,0"
+  keys Return
+  check "OK closes it" poll main_is_back
+  check "no temporary file is left, the directory is untouched" \
+    test "$(ls -A "$out" | tr '\n' ' ')" = "7.bmp Typed.bmp d.bmp " -a -d "$out/d.bmp"
+
+  # -- Another program in front: no owner; the window disabled, un-topmosted, and
+  #    restored afterwards --
+
+  post() { wine "$probe_exe" post "$@" >/dev/null 2>&1; }
+  wine "$probe_exe" topmost "$hwnd" 1 >/dev/null 2>&1
+  topmost() { probe && [ "$(($(field "$(main_line)" exstyle) & 0x8))" = 8 ]; }
+  check "(the window made topmost from outside)" poll topmost
+  launch "$work/notepad" "$cwd" notepad
+  notepad_in_front() {
+    local line
+    probe && line=$(top "Untitled - Notepad" Notepad) &&
+      [ "$(field "$(grep '^system ' "$work/probe.txt")" foreground)" = "$(field "$line" hwnd)" ]
+  }
+  check "(notepad in front)" poll notepad_in_front
+  notepad=$(field "$(top "Untitled - Notepad" Notepad)" hwnd)
+  post "$hwnd" 0x111 "$(menu_id "Backgroundd color..")"  # WM_COMMAND
+  colour_open() { probe && top Color "#32770" >/dev/null; }
+  check "the colour dialog opens behind another program" poll colour_open
+  colour=$(top Color "#32770")
+  check "... with no owner" test "$(field "$colour" owner)" = 0x0
+  main=$(main_line)
+  check "... the window disabled and no longer topmost" \
+    test "$(field "$main" enabled),$(($(field "$main" exstyle) & 0x8))" = "0,0"
+  check "... the other program left alone" \
+    test "$(field "$(top "Untitled - Notepad" Notepad)" enabled)" = 1
+  post "$(field "$colour" hwnd)" 0x111 2  # WM_COMMAND: Cancel
+  restored() {
+    local line
+    probe && ! top Color "#32770" >/dev/null && line=$(main_line) &&
+      [ "$(field "$line" enabled),$(($(field "$line" exstyle) & 0x8))" = "1,8" ]
+  }
+  check "closing it enables the window and makes it topmost again" poll restored
+  post "$notepad" 0x10 0  # WM_CLOSE
+  check "(notepad ends)" poll test -s "$work/notepad"
+  wine "$probe_exe" topmost "$hwnd" 0 >/dev/null 2>&1
+  xdotool mousemove $((ox + 320)) $((oy + 200)) click 1
+  check "(a click gives the window back the focus)" poll main_is_back
+  check "the picture is as it was" poll canvas_is "$ref/3-bg-dr.bmp"
+
+  # -- "quit" by the keys up: F10, Down, then Up wraps round to it --
+
+  menu quit up
+  check "quit ends the program with exit code 0" test "$(exit_code)" = 0
+  check "... and its window is gone" poll main_is_gone
 }
-has_colour() { probe && [ "$(rgb)" = "$1 $2 $3 " ]; }
-set_colour 200 100 50
-poll has_colour 200 100 50
-keys alt+a  # into custom colour 1 (the first)
-set_colour 90 60 30
-poll has_colour 90 60 30
-keys alt+a  # into custom colour 2
-set_colour 30 60 90
-check "the typed colour is in the fields" poll has_colour 30 60 90
-keys Return
-check "OK closes it" poll main_is_back
-check "the background is the typed colour" poll canvas_is "$ref/7-bg.bmp"
 
-# The custom colours live for the run, but the first is black at every opening.
-custom_colour() {  # N (0-based, 2 rows of 8, column by column) -> #RRGGBB on screen
-  local box x y w h
-  box=$(child "$dialog" 721 Static)
-  IFS=, read -r x y w h <<<"$(field "$box" rect)"
-  local origin
-  origin=$(field "$(top Color "#32770")" origin)
-  x=$((${origin%,*} + x + (2 * ($1 / 2) + 1) * w / 16))
-  y=$((${origin#*,} + y + (2 * ($1 % 2) + 1) * h / 4))
-  convert "$work/screen.png[1x1+$x+$y]" -format '#%[hex:p{0,0}]' info:- | cut -c1-7
+# Alt+F4, the system menu's Close and the close box.
+section_close() {
+  drive_setup
+  start_program "$cwd" || echo "  (the program did not start)"
+  keys alt+F4
+  check "Alt+F4 ends it with exit code 0" test "$(exit_code)" = 0
+
+  start_program "$cwd" || echo "  (the program did not start)"
+  keys alt+space
+  system_menu_open() { probe && grep -q '^top .* class="#32768"' "$work/probe.txt"; }
+  poll system_menu_open
+  keys c
+  check "the system menu's Close ends it with exit code 0" test "$(exit_code)" = 0
+
+  start_program "$cwd" || echo "  (the program did not start)"
+  # The close box: the last caption button, at the top right of wine's own frame.
+  xdotool mousemove $((317 + 646 - 14)) $((259 + 11)) click 1
+  check "the close box ends it with exit code 0" test "$(exit_code)" = 0
 }
-custom_colours_shown() {
-  import -window root "$work/screen.png" 2>/dev/null &&
-    [ "$(custom_colour 0) $(custom_colour 1)" = "#000000 #5A3C1E" ]
+
+# A screen narrower than the window is wide and less high than it is tall.
+section_small_screen() {
+  drive_setup
+  start_program "$cwd" || echo "  (the program did not start)"
+  geometry=$(outer_geometry)
+  check "on a 700x500 screen: centred across, at the top" test "$geometry" = "646x505+27+0"
+  keys alt+F4
+  check "... and Alt+F4 ends it with exit code 0" test "$(exit_code)" = 0
 }
-keys F10 Down Down Down Return
-check "Drawing color.. opens the colour dialog" poll wait_active Color "#32770"
-dialog=$(field "$(top Color "#32770")" hwnd)
-check "custom colour 1 is black again, custom colour 2 kept" poll custom_colours_shown
-keys alt+d
-check "alt+d unfolds it" poll unfolded
-set_colour 255 215 0
-check "the drawing colour is in the fields" poll has_colour 255 215 0
-keys Return
-check "OK closes it" poll main_is_back
-check "the drawing colour is the typed one" poll canvas_is "$ref/7-bg-dr.bmp"
 
-# -- Saving: the dialog's settings, a typed name, the suggestion, an overwrite --
+# ---- Running ----------------------------------------------------------------
 
-save_dialog() { wait_active "Please choose file to save" "#32770"; }
-keys F10 Down Return
-check "Save image.. opens the save dialog" poll save_dialog
-save=$(top "Please choose file to save" "#32770")
-dialog=$(field "$save" hwnd)
-check "the dialog is owned by the window" test "$(field "$save" owner)" = "$hwnd"
-check "the window takes no input meanwhile" test "$(field "$(main_line)" enabled)" = 0
-check "it starts in the working directory" test "$(text "$(child "$dialog" 1137 ComboBox)")" = cwd
-name_field() { text "$(children "$dialog" | grep -m1 ' id=1148 class="Edit"')"; }
-check "the file name 7.bmp is preset" test "$(name_field)" = 7.bmp
-types=$(child "$dialog" 1136 ComboBox)
-check "one file type, Bitmap (*.bmp), selected" \
-  test "$(field "$types" count),$(field "$types" selected),$(text "$types")" = "1,0,Bitmap (*.bmp)"
-check "the list shows *.bmp files only" \
-  test "$(field "$(children "$dialog" | grep -m1 'class="SysListView32"')" count)" = 1
-retype "$(zpath "$out")\\Typed"
-keys Return
-saved() { [ -f "$1" ] && [ "$(stat -c %s "$1")" = 921654 ]; }
-check "a typed name is saved with .bmp appended" poll saved "$out/Typed.bmp"
-check "... with the picture's bytes" cmp -s "$out/Typed.bmp" "$ref/7-bg-dr.bmp"
-check "... and the window back" poll main_is_back
-
-keys F10 Down Return
-check "the save dialog opens again" poll save_dialog
-dialog=$(field "$(top "Please choose file to save" "#32770")" hwnd)
-check "it starts in the directory chosen last" test "$(text "$(child "$dialog" 1137 ComboBox)")" = out
-check "... with 7.bmp preset" test "$(name_field)" = 7.bmp
-keys Return
-check "Enter saves the suggestion" poll saved "$out/7.bmp"
-check "... with the picture's bytes" cmp -s "$out/7.bmp" "$ref/7-bg-dr.bmp"
-check "... and the window back" poll main_is_back
-
-keys F10 Down Down Down Down Right Down Down Return
-check "Paths then 3 shows path 3" poll canvas_is "$ref/3-bg-dr.bmp"
-keys F10 Down Return
-check "the save dialog opens" poll save_dialog
-retype Typed.bmp
-keys Return
-check "an existing file is replaced without a question" poll main_is_back
-check "... by the new picture" cmp -s "$out/Typed.bmp" "$ref/3-bg-dr.bmp"
-
-# -- A directory that does not exist: the dialog itself refuses the name --
-
-keys F10 Down Return
-check "the save dialog opens" poll save_dialog
-save=$(field "$(top "Please choose file to save" "#32770")" hwnd)
-retype "$(zpath "$out")\\missing\\x"
-keys Return
-dialog_complains() { probe && grep -q "^top .* class=\"#32770\" .* owner=$save " "$work/probe.txt"; }
-check "a missing directory is refused by the dialog" poll dialog_complains
-keys Return
-check "(the dialog waits for another name)" poll save_dialog
-keys Escape
-check "Cancel gives the window back" poll main_is_back
-
-# -- A failed save: the error box, owned and modal, one OK, no icon --
-
-keys F10 Down Return
-check "the save dialog opens" poll save_dialog
-retype "$(zpath "$out")\\d"
-keys Return
-error_box() { wait_active quorvile "#32770"; }
-check "a name that is a directory gives a message box" poll error_box
-box=$(top quorvile "#32770")
-dialog=$(field "$box" hwnd)
-check "... saying Error writing file!" test "$(children "$dialog" | grep -c 'text="Error writing file!"')" = 1
-buttons=$(children "$dialog" | grep 'class="Button"' | grep ' visible=1')
-check "... with one button, OK" test "$(wc -l <<<"$buttons"),$(text "$buttons")" = "1,OK"
-check "... and no icon" test "$(children "$dialog" | grep -c ' image=1')" = 0
-check "... owned by the window" test "$(field "$box" owner)" = "$hwnd"
-check "... application-modal: the window takes no input, the box is not topmost" \
-  test "$(field "$(main_line)" enabled),$(($(field "$box" exstyle) & 0x8))" = "0,0"
-keys Return
-check "OK closes it" poll main_is_back
-check "no temporary file is left, the directory is untouched" \
-  test "$(ls -A "$out" | tr '\n' ' ')" = "7.bmp Typed.bmp d.bmp " -a -d "$out/d.bmp"
-
-# -- Another program in front: no owner; the window disabled, un-topmosted, and
-#    restored afterwards --
-
-post() { wine "$probe_exe" post "$@" >/dev/null 2>&1; }
-wine "$probe_exe" topmost "$hwnd" 1 >/dev/null 2>&1
-topmost() { probe && [ "$(($(field "$(main_line)" exstyle) & 0x8))" = 8 ]; }
-check "(the window made topmost from outside)" poll topmost
-launch "$work/notepad" "$cwd" notepad
-notepad_in_front() {
-  local line
-  probe && line=$(top "Untitled - Notepad" Notepad) &&
-    [ "$(field "$(grep '^system ' "$work/probe.txt")" foreground)" = "$(field "$line" hwnd)" ]
-}
-check "(notepad in front)" poll notepad_in_front
-notepad=$(field "$(top "Untitled - Notepad" Notepad)" hwnd)
-post "$hwnd" 0x111 2  # WM_COMMAND: Backgroundd color..
-colour_open() { probe && top Color "#32770" >/dev/null; }
-check "the colour dialog opens behind another program" poll colour_open
-colour=$(top Color "#32770")
-check "... with no owner" test "$(field "$colour" owner)" = 0x0
-main=$(main_line)
-check "... the window disabled and no longer topmost" \
-  test "$(field "$main" enabled),$(($(field "$main" exstyle) & 0x8))" = "0,0"
-check "... the other program left alone" \
-  test "$(field "$(top "Untitled - Notepad" Notepad)" enabled)" = 1
-post "$(field "$colour" hwnd)" 0x111 2  # WM_COMMAND: Cancel
-restored() {
-  local line
-  probe && ! top Color "#32770" >/dev/null && line=$(main_line) &&
-    [ "$(field "$line" enabled),$(($(field "$line" exstyle) & 0x8))" = "1,8" ]
-}
-check "closing it enables the window and makes it topmost again" poll restored
-post "$notepad" 0x10 0  # WM_CLOSE
-check "(notepad ends)" poll test -s "$work/notepad"
-wine "$probe_exe" topmost "$hwnd" 0 >/dev/null 2>&1
-xdotool mousemove $((ox + 320)) $((oy + 200)) click 1
-check "(a click gives the window back the focus)" poll main_is_back
-check "the picture is as it was" poll canvas_is "$ref/3-bg-dr.bmp"
-
-# -- "quit": F10, Down, then Up wraps to the last entry --
-
-keys F10 Down Up Return
-check "quit ends the program with exit code 0" test "$(exit_code)" = 0
-check "... and its window is gone" poll main_is_gone
-
-# -- Alt+F4, the system menu's Close and the close box --
-
-start_program "$cwd" || echo "  (the program did not start)"
-keys alt+F4
-check "Alt+F4 ends it with exit code 0" test "$(exit_code)" = 0
-
-start_program "$cwd" || echo "  (the program did not start)"
-keys alt+space
-system_menu_open() { probe && grep -q '^top .* class="#32768"' "$work/probe.txt"; }
-poll system_menu_open
-keys c
-check "the system menu's Close ends it with exit code 0" test "$(exit_code)" = 0
-
-start_program "$cwd" || echo "  (the program did not start)"
-# The close box: the last caption button, at the top right of wine's own frame.
-xdotool mousemove $((317 + 646 - 14)) $((259 + 11)) click 1
-check "the close box ends it with exit code 0" test "$(exit_code)" = 0
-
-# -- A screen narrower than the window is wide and less high than it is tall --
-
-stop_all
-start_x 700x500 || exit 1
-start_program "$cwd" || echo "  (the program did not start)"
-xwin=$(xdotool search --name '^quorvile$' | head -n1)
-geometry=$(xwininfo -id "$xwin" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-  /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
-check "on a 700x500 screen: centred across, at the top" test "$geometry" = "646x505+27+0"
-keys alt+F4
-check "... and Alt+F4 ends it with exit code 0" test "$(exit_code)" = 0
-end_section drive
+timeout 30 wineserver -w  # a server left from an earlier run of this prefix
+chosen=("${@:3}")
+[ ${#chosen[@]} -gt 0 ] || chosen=("${sections[@]%% *}")
+for section_name in "${chosen[@]}"; do
+  row=$(printf '%s\n' "${sections[@]}" | grep -m1 "^$section_name ") ||
+    { echo "wine: no section is called $section_name"; exit 2; }
+  read -r _ section_screen <<<"$row"
+  echo "=== wine $section_name"
+  passed=0
+  failed=0
+  started=$SECONDS
+  if [ "$section_screen" = - ] || start_x "$section_screen"; then
+    "section_${section_name//-/_}"
+  else
+    failed=$((failed + 1))
+    echo "FAIL: (the X server of $section_name)"
+  fi
+  stop_all  # each section on a fresh wine server and X server
+  echo "wine $section_name: $passed passed, $failed failed ($((SECONDS - started)) s)"
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+done
 
 echo "wine: $total_passed passed, $total_failed failed"
-[ "$total_failed" -eq 0 ]
+[ "$total_failed" -eq 0 ] && [ "$total_passed" -gt 0 ]
