@@ -22,5 +22,8 @@ menu() {  # label [up]
   local route
   route=$(menu_field "$1" "$([ "${2:-}" = up ] && echo 5 || echo 4)") || return 1
   read -ra route <<<"$route"
-  keys "${route[@]}"
+  menu_keys "${route[@]}"
 }
+
+# Types a route; a drive may define its own after sourcing this file.
+menu_keys() { keys "$@"; }

@@ -348,6 +348,24 @@ note() { echo "$*" >>"$work/note"; }
 # "file" with nothing selected, Down skips the separators, Right opens a
 # submenu on its first entry.
 . "$here/../menu_routes.sh"
+
+# On Wayland a key typed before a popup is mapped goes to the surface below
+# it and is lost, so there each key that opens a menu waits until the screen
+# shows something new. X queues the keys for the grab, so there they go at once.
+menu_keys() {
+  [ -n "$wayland" ] || { keys "$@"; return; }
+  local key
+  for key in "$@"; do
+    case $key in
+      F10 | Right)
+        grab "$work/menu_before.rgb" && keys "$key" && wait_for screen_changed ||
+          { echo "$key opened no menu"; return 1; }
+        ;;
+      *) keys "$key" || return 1 ;;
+    esac
+  done
+}
+screen_changed() { grab "$work/menu_after.rgb" && ! cmp -s "$work/menu_before.rgb" "$work/menu_after.rgb"; }
 menu_save() { menu "Save image.."; }
 menu_background() { menu "Backgroundd color.."; }
 menu_drawing() { menu "Drawing color.."; }
