@@ -190,4 +190,54 @@ TEST(PathCatalogue, ParameterAccumulatesInSinglePrecision) {
   EXPECT_EQ(static_cast<double>(t8), 160.01673889160156);
 }
 
+struct PixelCase {
+  const char* name;
+  double position;
+  PixelRule rule;
+  int32_t pixel;
+};
+
+class ToPixelTest : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(ToPixelTest, GivesThePixel) {
+  EXPECT_EQ(ToPixel(GetParam().position, GetParam().rule), GetParam().pixel);
+}
+
+constexpr PixelRule kRound = PixelRule::kRoundHalfEven;
+constexpr PixelRule kTrunc = PixelRule::kTruncate;
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ToPixelTest,
+    testing::Values(PixelCase{"HalfToEvenBelow", 2.5, kRound, 2},
+                    PixelCase{"HalfToEvenAbove", 3.5, kRound, 4},
+                    PixelCase{"NegativeHalfToEven", -1.5, kRound, -2},
+                    PixelCase{"NegativeHalfToZero", -0.5, kRound, 0},
+                    PixelCase{"JustBelowHalf", 332.49999200345462, kRound, 332},
+                    PixelCase{"JustAboveHalf", 332.50000462597353, kRound, 333},
+                    PixelCase{"TruncateDropsNearlyOne", 300.9, kTrunc, 300},
+                    PixelCase{"TruncateTowardZero", -0.7, kTrunc, 0},
+                    PixelCase{"TruncateNegative", -16.2, kTrunc, -16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every point is its position under the path's own pixel rule, and the walk
+// by positions visits the same points in the same order as the walk by pixels.
+TEST(PathCatalogue, PointsArePositionsUnderThePixelRule) {
+  for (PathId id = kFirstPath; id <= kLastPath; ++id) {
+    const PathDefinition path = *FindPath(id);
+    EXPECT_EQ(path.pixel, id == 2 ? kTrunc : kRound) << "path " << id;
+    const std::vector<PathPoint> points = Points(id);
+    size_t i = 0;
+    float t = 0;
+    ForEachPosition(path, [&](PathPosition p) {
+      ASSERT_LT(i, points.size());
+      const PathPoint q = ToPixel(p, path.pixel);
+      const PathPosition direct = Position(id, t);
+      EXPECT_TRUE(q.x == points[i].x && q.y == points[i].y) << "path " << id << " point " << i;
+      EXPECT_TRUE(direct.x == p.x && direct.y == p.y) << "path " << id << " point " << i;
+      ++i;
+      t = t + path.step;
+    });
+    EXPECT_EQ(i, points.size());
+  }
+}
+
 }  // namespace
