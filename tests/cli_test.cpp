@@ -23,10 +23,14 @@
 #include <string>
 
 #include "export/bmp.h"
-#include "tests/bmp_file.h"
 #include "paths/render.h"
+#include "tests/bmp_file.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] [--format bmp|png|svg]\n"
+    "                       [--size WxH] PATH FILE\n";
 
 struct Outcome {
   int exitCode;
@@ -148,9 +152,7 @@ TEST_P(RenderCliBadTest, NamesTheProblemThenTheUsageAndWritesNothing) {
   const Outcome run = Render(GetParam().args);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            std::string("quorvile-render: ") + GetParam().problem +
-                "\nusage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] PATH FILE\n");
+  EXPECT_EQ(run.err, std::string("quorvile-render: ") + GetParam().problem + "\n" + kUsage);
   EXPECT_EQ(Read(dir_ + "/x.bmp"), "");
 }
 
@@ -187,9 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RenderCliTest, HelpPrintsTheUsage) {
   const Outcome run = Render("--help");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.rfind(
-                "usage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] PATH FILE\n", 0),
-            0u);
+  EXPECT_EQ(run.out.rfind(kUsage, 0), 0u);
   EXPECT_EQ(run.err, "");
 }
 
