@@ -23,6 +23,9 @@
 #include <string>
 
 #include "export/bmp.h"
+#include "export/picture_format.h"
+#include "export/png.h"
+#include "export/svg.h"
 #include "paths/render.h"
 #include "tests/bmp_file.h"
 
@@ -140,6 +143,69 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"DashAfterDashDash", "--drawing 00FF00 -- 4 -", nullptr, 4, 0x000000, 0x00FF00}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The format from --format or the name's ending, and the bytes of that format.
+struct FormatCase {
+  const char* name;
+  const char* args;
+  const char* file;  // nullptr: the standard output
+  PictureFormat format;
+  PathId path;
+  SvgSize size;
+};
+
+class RenderCliFormatTest : public RenderCliTest, public testing::WithParamInterface<FormatCase> {};
+
+TEST_P(RenderCliFormatTest, WritesTheFormatsBytes) {
+  const FormatCase& c = GetParam();
+  const Outcome run = Render(c.args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::string expected;
+  if (c.format == PictureFormat::kSvg) {
+    expected = SvgPicture(c.path, kStartBackground, kStartDrawing, c.size);
+  } else if (c.format == PictureFormat::kPng) {
+    auto picture = std::make_unique<Picture>();
+    RenderPath(*picture, c.path, kStartBackground, kStartDrawing);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodePng(*picture, png, nullptr));
+    expected.assign(png.begin(), png.end());
+  } else {
+    expected = Expected(c.path, kStartBackground, kStartDrawing);
+  }
+  const std::string written = c.file ? Read(dir_ + "/" + c.file) : run.out;
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RenderCliFormatTest,
+    testing::Values(
+        FormatCase{"PngEnding", "9 nine.png", "nine.png", PictureFormat::kPng, 9, {}},
+        FormatCase{"PngEndingUpperCase", "1 ONE.PNG", "ONE.PNG", PictureFormat::kPng, 1, {}},
+        FormatCase{"SvgEnding", "8 eight.Svg", "eight.Svg", PictureFormat::kSvg, 8, {}},
+        FormatCase{"FormatOverEnding",
+                   "--format bmp 3 three.png",
+                   "three.png",
+                   PictureFormat::kBmp,
+                   3,
+                   {}},
+        FormatCase{"FormatWithEquals", "--format=PNG 4 four", "four", PictureFormat::kPng, 4, {}},
+        FormatCase{
+            "PngToTheStandardOutput", "--format png 5 -", nullptr, PictureFormat::kPng, 5, {}},
+        FormatCase{"SvgToTheStandardOutputSized",
+                   "--size 1920x1080 --format svg 2 -",
+                   nullptr,
+                   PictureFormat::kSvg,
+                   2,
+                   {1920, 1080}},
+        FormatCase{"SvgSizedByEnding",
+                   "6 six.svg --size=1x1000000",
+                   "six.svg",
+                   PictureFormat::kSvg,
+                   6,
+                   {1, 1000000}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct BadCase {
   const char* name;
   const char* args;
@@ -170,6 +236,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad colour 'GG0000' for --drawing (expected RRGGBB)"},
         BadCase{"ColourMissing", "1 x.bmp --drawing", "option '--drawing' needs a colour"},
         BadCase{"FileMissing", "4", "missing FILE"},
+        BadCase{"UnknownFormat", "--format jpg 1 x.bmp",
+                "bad format 'jpg' (expected bmp, png or svg)"},
+        BadCase{"FormatMissing", "1 x.bmp --format", "option '--format' needs a format"},
+        BadCase{"SizeForBmp", "--size 1920x1440 1 x.bmp", "--size applies to SVG only"},
+        BadCase{"SizeForPngByFormat", "--size 1920x1440 --format png 1 x.svg",
+                "--size applies to SVG only"},
+        BadCase{"SizeZero", "--size 0x480 1 x.svg",
+                "bad size '0x480' (expected WxH, each 1 to 1000000)"},
+        BadCase{"SizeTooLarge", "--size 1000001x480 1 x.svg",
+                "bad size '1000001x480' (expected WxH, each 1 to 1000000)"},
+        BadCase{"SizeWithoutHeight", "--size 640x 1 x.svg",
+                "bad size '640x' (expected WxH, each 1 to 1000000)"},
+        BadCase{"SizeOtherSeparator", "--size 640*480 1 x.svg",
+                "bad size '640*480' (expected WxH, each 1 to 1000000)"},
+        BadCase{"SizeMissing", "1 x.svg --size", "option '--size' needs a size"},
         BadCase{"NothingGiven", "", "missing PATH and FILE"},
         BadCase{"ExtraArgument", "1 x.bmp y.bmp", "unexpected argument 'y.bmp'"},
         BadCase{"HelpWithAValue", "--help=x", "option '--help' takes no value"},
@@ -233,6 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "Error writing file! -: No space left on device"},
         WriteFailureCase{"PictureToAPipeNobodyReads", "9 -", "| true",
                          "Error writing file! -: Broken pipe"},
+        WriteFailureCase{"PngToAFullDevice", "--format png 9 -", ">/dev/full",
+                         "Error writing file! -: No space left on device"},
+        WriteFailureCase{"SvgToAFullDevice", "--format svg 9 -", ">/dev/full",
+                         "Error writing file! -: No space left on device"},
+        WriteFailureCase{"SvgNameIsAPipe", "9 pipe --format svg", ">.out",
+                         "Error writing file! pipe: not a regular file"},
         WriteFailureCase{"HelpToAFullDevice", "--help", ">/dev/full",
                          "cannot write to the standard output: No space left on device"},
         WriteFailureCase{"VersionToAFullDevice", "--version", ">/dev/full",
