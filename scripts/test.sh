@@ -41,6 +41,7 @@ stage "unit tests" unit
 stage "sanitizers" bash scripts/sanitize.sh
 stage "fuzzing" bash scripts/fuzz.sh
 stage "determinism" bash scripts/determinism.sh
+stage "formats" bash tests/formats/run.sh build/quorvile-render
 stage "desktop end to end" bash tests/e2e/run.sh build
 stage "windows build" bash scripts/build-windows.sh
 stage "windows under wine" bash tests/wine/run.sh build-win build
