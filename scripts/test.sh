@@ -45,6 +45,8 @@ stage "formats" bash tests/formats/run.sh build/quorvile-render
 stage "desktop end to end" bash tests/e2e/run.sh build
 stage "windows build" bash scripts/build-windows.sh
 stage "windows under wine" bash tests/wine/run.sh build-win build
+stage "windows formats" bash tests/formats/run.sh --same-svg-as build/quorvile-render \
+  build-win/quorvile-render.exe tests/wine/wine-exec.sh
 
 echo "stages: $passed passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ] || { echo "failed: ${failed[*]}"; exit 1; }

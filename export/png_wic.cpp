@@ -1,0 +1,133 @@
+// PNG encoding through the Windows Imaging Component (windowscodecs, part of
+// Windows), into memory; the file is then written through the file system
+// layer like every other save.
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <algorithm>
+
+#include "export/png.h"
+
+namespace {
+
+// Releases a COM interface pointer when it leaves scope.
+template <typename T>
+struct Held {
+  T* p = nullptr;
+  ~Held() {
+    if (p) p->Release();
+  }
+  T** operator&() { return &p; }
+  T* operator->() const { return p; }
+};
+
+// The picture's rows top-down, as the frame takes them: 1-bit indices, or
+// blue, green, red bytes.
+std::vector<uint8_t> Pixels(const Picture& picture, const PngPalette& palette, UINT& stride) {
+  const bool indexed = palette.count > 0;
+  stride = indexed ? kPngIndexedRowBytes : kPictureStride;
+  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * kPictureHeight);
+  for (int y = 0; y < kPictureHeight; ++y) {
+    uint8_t* row = pixels.data() + static_cast<size_t>(y) * stride;
+    if (indexed) {
+      PackIndexedRow(picture, palette, y, row);
+    } else {
+      const uint8_t* from = PictureRow(picture, y);
+      std::copy(from, from + kPictureStride, row);
+    }
+  }
+  return pixels;
+}
+
+// The step that failed, with its HRESULT.
+bool Failed(const char* step, HRESULT hr, std::string* reason) {
+  if (reason) {
+    char text[96];
+    wsprintfA(text, "PNG encoding failed: %s (0x%08lX)", step, static_cast<unsigned long>(hr));
+    *reason = text;
+  }
+  return false;
+}
+
+bool Encode(IWICImagingFactory* factory, const Picture& picture, std::vector<uint8_t>& out,
+            std::string* reason) {
+  const PngPalette palette = PaletteOf(picture);
+  Held<IStream> stream;
+  HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+  if (FAILED(hr)) return Failed("memory stream", hr, reason);
+  Held<IWICBitmapEncoder> encoder;
+  hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+  if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.p, WICBitmapEncoderNoCache);
+  if (FAILED(hr)) return Failed("PNG encoder", hr, reason);
+  Held<IWICBitmapFrameEncode> frame;
+  Held<IPropertyBag2> options;
+  hr = encoder->CreateNewFrame(&frame, &options);
+  if (SUCCEEDED(hr)) {
+    // Thin lines on a plain ground: unfiltered rows compress best.
+    PROPBAG2 option{};
+    option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_UI1;
+    value.bVal = WICPngFilterNone;
+    options->Write(1, &option, &value);  // a codec without the option keeps its own
+    hr = frame->Initialize(options.p);
+  }
+  if (SUCCEEDED(hr)) hr = frame->SetSize(kPictureWidth, kPictureHeight);
+  if (FAILED(hr)) return Failed("frame", hr, reason);
+
+  const bool indexed = palette.count > 0;
+  const WICPixelFormatGUID wanted =
+      indexed ? GUID_WICPixelFormat1bppIndexed : GUID_WICPixelFormat24bppBGR;
+  WICPixelFormatGUID format = wanted;
+  hr = frame->SetPixelFormat(&format);
+  if (FAILED(hr)) return Failed("pixel format", hr, reason);
+  if (!IsEqualGUID(format, wanted)) return Failed("pixel format not supported", E_NOTIMPL, reason);
+  if (indexed) {
+    Held<IWICPalette> colours;
+    WICColor entries[2];
+    for (int i = 0; i < palette.count; ++i) {
+      const Colour c = palette.colour[i];  // 0x00BBGGRR to 0xAARRGGBB
+      entries[i] = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    }
+    hr = factory->CreatePalette(&colours);
+    if (SUCCEEDED(hr)) hr = colours->InitializeCustom(entries, palette.count);
+    if (SUCCEEDED(hr)) hr = frame->SetPalette(colours.p);
+    if (FAILED(hr)) return Failed("palette", hr, reason);
+  }
+  UINT stride = 0;
+  std::vector<uint8_t> pixels = Pixels(picture, palette, stride);
+  hr = frame->WritePixels(kPictureHeight, stride, static_cast<UINT>(pixels.size()), pixels.data());
+  if (SUCCEEDED(hr)) hr = frame->Commit();
+  if (SUCCEEDED(hr)) hr = encoder->Commit();
+  if (FAILED(hr)) return Failed("writing", hr, reason);
+
+  HGLOBAL memory = nullptr;
+  hr = GetHGlobalFromStream(stream.p, &memory);
+  STATSTG stat{};
+  if (SUCCEEDED(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
+  if (FAILED(hr)) return Failed("reading the stream", hr, reason);
+  const auto* bytes = static_cast<const uint8_t*>(GlobalLock(memory));
+  if (!bytes) return Failed("reading the stream", E_OUTOFMEMORY, reason);
+  out.assign(bytes, bytes + stat.cbSize.QuadPart);
+  GlobalUnlock(memory);
+  return true;
+}
+
+}  // namespace
+
+bool EncodePng(const Picture& picture, std::vector<uint8_t>& out, std::string* reason) {
+  out.clear();
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  bool encoded = false;
+  {
+    Held<IWICImagingFactory> factory;
+    const HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_IWICImagingFactory, reinterpret_cast<void**>(&factory));
+    encoded = SUCCEEDED(hr) ? Encode(factory.p, picture, out, reason)
+                            : Failed("Windows Imaging Component", hr, reason);
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+  if (!encoded) out.clear();
+  return encoded;
+}
