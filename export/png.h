@@ -13,20 +13,19 @@
 
 #include "paths/picture.h"
 
-// The palette of a picture of at most two colours, in the order of their first
-// appearance from the top row down, left to right; empty for more colours.
-// Shared by both codecs, so that both write the same palette.
-struct PngPalette {
-  int count = 0;     // 0 (more than two colours), 1 or 2
+// A picture of at most two colours as palette indices: the palette in the
+// order of the colours' first appearance from the top row down, left to
+// right, and the rows top-down at 1 bit per pixel, the leftmost pixel in the
+// high bit. Shared by both codecs, so that both write the same file content.
+constexpr int kPngIndexedRowBytes = kPictureWidth / 8;
+struct PngIndexed {
+  int count = 0;     // colours in the palette: 1 or 2, or 0 for more than two
   Colour colour[2];  // 0x00BBGGRR
+  uint8_t bits[kPngIndexedRowBytes * kPictureHeight];
 };
-PngPalette PaletteOf(const Picture& picture);
 
-constexpr int kPngIndexedRowBytes = kPictureWidth / 8;  // 1 bit per pixel
-
-// Row y (from the top) as palette indices at 1 bit per pixel, the leftmost
-// pixel in the high bit. The palette must hold every colour of the row.
-void PackIndexedRow(const Picture& picture, const PngPalette& palette, int y, uint8_t* out);
+// Fills indexed from the picture; a count of 0 leaves its bits undefined.
+void IndexPicture(const Picture& picture, PngIndexed& indexed);
 
 // Replaces out with the PNG file of the picture. On failure returns false with
 // the codec's explanation in reason (if given).

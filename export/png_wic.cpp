@@ -5,6 +5,7 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "export/png.h"
 
@@ -21,20 +22,12 @@ struct Held {
   T* operator->() const { return p; }
 };
 
-// The picture's rows top-down, as the frame takes them: 1-bit indices, or
-// blue, green, red bytes.
-std::vector<uint8_t> Pixels(const Picture& picture, const PngPalette& palette, UINT& stride) {
-  const bool indexed = palette.count > 0;
-  stride = indexed ? kPngIndexedRowBytes : kPictureStride;
-  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * kPictureHeight);
+// The picture's rows top-down in blue, green, red, as the frame takes them.
+std::vector<uint8_t> RgbRows(const Picture& picture) {
+  std::vector<uint8_t> pixels(kPictureBytes);
   for (int y = 0; y < kPictureHeight; ++y) {
-    uint8_t* row = pixels.data() + static_cast<size_t>(y) * stride;
-    if (indexed) {
-      PackIndexedRow(picture, palette, y, row);
-    } else {
-      const uint8_t* from = PictureRow(picture, y);
-      std::copy(from, from + kPictureStride, row);
-    }
+    const uint8_t* from = PictureRow(picture, y);
+    std::copy(from, from + kPictureStride, pixels.data() + static_cast<size_t>(y) * kPictureStride);
   }
   return pixels;
 }
@@ -51,7 +44,9 @@ bool Failed(const char* step, HRESULT hr, std::string* reason) {
 
 bool Encode(IWICImagingFactory* factory, const Picture& picture, std::vector<uint8_t>& out,
             std::string* reason) {
-  const PngPalette palette = PaletteOf(picture);
+  const auto indexedPicture = std::make_unique<PngIndexed>();
+  IndexPicture(picture, *indexedPicture);
+  const PngIndexed& palette = *indexedPicture;
   Held<IStream> stream;
   HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
   if (FAILED(hr)) return Failed("memory stream", hr, reason);
@@ -95,9 +90,11 @@ bool Encode(IWICImagingFactory* factory, const Picture& picture, std::vector<uin
     if (SUCCEEDED(hr)) hr = frame->SetPalette(colours.p);
     if (FAILED(hr)) return Failed("palette", hr, reason);
   }
-  UINT stride = 0;
-  std::vector<uint8_t> pixels = Pixels(picture, palette, stride);
-  hr = frame->WritePixels(kPictureHeight, stride, static_cast<UINT>(pixels.size()), pixels.data());
+  std::vector<uint8_t> rgb;
+  if (!indexed) rgb = RgbRows(picture);
+  BYTE* pixels = indexed ? const_cast<BYTE*>(palette.bits) : rgb.data();
+  const UINT stride = indexed ? kPngIndexedRowBytes : kPictureStride;
+  hr = frame->WritePixels(kPictureHeight, stride, stride * kPictureHeight, pixels);
   if (SUCCEEDED(hr)) hr = frame->Commit();
   if (SUCCEEDED(hr)) hr = encoder->Commit();
   if (FAILED(hr)) return Failed("writing", hr, reason);

@@ -132,18 +132,23 @@ TEST(Png, ThreeColoursFallBackToRgb) {
 
 TEST(Png, PaletteFollowsTheFirstAppearance) {
   auto picture = std::make_unique<Picture>();
+  auto indexed = std::make_unique<PngIndexed>();
   FillRect(*picture, 0, 0, kPictureWidth, kPictureHeight, 0x123456);
-  EXPECT_EQ(PaletteOf(*picture).count, 1);
+  IndexPicture(*picture, *indexed);
+  EXPECT_EQ(indexed->count, 1);
+  EXPECT_EQ(indexed->colour[0], 0x123456u);
   FillRect(*picture, 5, 0, 1, 1, 0x654321);
-  PngPalette palette = PaletteOf(*picture);
-  ASSERT_EQ(palette.count, 2);
-  EXPECT_EQ(palette.colour[0], 0x123456u);
-  EXPECT_EQ(palette.colour[1], 0x654321u);
-  uint8_t row[kPngIndexedRowBytes];
-  PackIndexedRow(*picture, palette, 0, row);
-  EXPECT_EQ(row[0], 0x04);  // x = 5 is the sixth bit from the top
-  FillRect(*picture, 7, 9, 1, 1, 0x000001);
-  EXPECT_EQ(PaletteOf(*picture).count, 0);
+  FillRect(*picture, 639, 479, 1, 1, 0x654321);
+  IndexPicture(*picture, *indexed);
+  ASSERT_EQ(indexed->count, 2);
+  EXPECT_EQ(indexed->colour[0], 0x123456u);
+  EXPECT_EQ(indexed->colour[1], 0x654321u);
+  EXPECT_EQ(indexed->bits[0], 0x04);                         // x = 5 is the sixth bit from the top
+  EXPECT_EQ(indexed->bits[sizeof indexed->bits - 1], 0x01);  // the last pixel, the low bit
+  // A third colour differing from the second in one byte only.
+  FillRect(*picture, 7, 9, 1, 1, 0x654320);
+  IndexPicture(*picture, *indexed);
+  EXPECT_EQ(indexed->count, 0);
 }
 
 }  // namespace
