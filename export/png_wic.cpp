@@ -1,6 +1,7 @@
 // PNG encoding through the Windows Imaging Component (windowscodecs, part of
 // Windows), into memory; the file is then written through the file system
-// layer like every other save.
+// layer like every other save. COM (ole32) is loaded only when a PNG is
+// written, so that a BMP or SVG run starts with no more DLLs than before.
 #include <objbase.h>
 #include <wincodec.h>
 
@@ -10,6 +11,31 @@
 #include "export/png.h"
 
 namespace {
+
+// The COM functions the encoder needs, from ole32.dll loaded at run time.
+struct Com {
+  decltype(&CoInitializeEx) initialize;
+  decltype(&CoUninitialize) uninitialize;
+  decltype(&CoCreateInstance) createInstance;
+  decltype(&CreateStreamOnHGlobal) createStream;
+  decltype(&GetHGlobalFromStream) memoryOf;
+};
+
+template <typename F>
+bool Find(HMODULE module, const char* name, F& function) {
+  // Through void (*)(void), which converts to any function pointer type.
+  function = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  return function != nullptr;
+}
+
+bool LoadCom(Com& com) {
+  static HMODULE ole32 = LoadLibraryA("ole32.dll");
+  return ole32 && Find(ole32, "CoInitializeEx", com.initialize) &&
+         Find(ole32, "CoUninitialize", com.uninitialize) &&
+         Find(ole32, "CoCreateInstance", com.createInstance) &&
+         Find(ole32, "CreateStreamOnHGlobal", com.createStream) &&
+         Find(ole32, "GetHGlobalFromStream", com.memoryOf);
+}
 
 // Releases a COM interface pointer when it leaves scope.
 template <typename T>
@@ -42,13 +68,13 @@ bool Failed(const char* step, HRESULT hr, std::string* reason) {
   return false;
 }
 
-bool Encode(IWICImagingFactory* factory, const Picture& picture, std::vector<uint8_t>& out,
-            std::string* reason) {
+bool Encode(const Com& com, IWICImagingFactory* factory, const Picture& picture,
+            std::vector<uint8_t>& out, std::string* reason) {
   const auto indexedPicture = std::make_unique<PngIndexed>();
   IndexPicture(picture, *indexedPicture);
   const PngIndexed& palette = *indexedPicture;
   Held<IStream> stream;
-  HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+  HRESULT hr = com.createStream(nullptr, TRUE, &stream);
   if (FAILED(hr)) return Failed("memory stream", hr, reason);
   Held<IWICBitmapEncoder> encoder;
   hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
@@ -61,8 +87,7 @@ bool Encode(IWICImagingFactory* factory, const Picture& picture, std::vector<uin
     // Thin lines on a plain ground: unfiltered rows compress best.
     PROPBAG2 option{};
     option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
-    VARIANT value;
-    VariantInit(&value);
+    VARIANT value{};
     value.vt = VT_UI1;
     value.bVal = WICPngFilterNone;
     options->Write(1, &option, &value);  // a codec without the option keeps its own
@@ -100,7 +125,7 @@ bool Encode(IWICImagingFactory* factory, const Picture& picture, std::vector<uin
   if (FAILED(hr)) return Failed("writing", hr, reason);
 
   HGLOBAL memory = nullptr;
-  hr = GetHGlobalFromStream(stream.p, &memory);
+  hr = com.memoryOf(stream.p, &memory);
   STATSTG stat{};
   if (SUCCEEDED(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
   if (FAILED(hr)) return Failed("reading the stream", hr, reason);
@@ -115,16 +140,19 @@ bool Encode(IWICImagingFactory* factory, const Picture& picture, std::vector<uin
 
 bool EncodePng(const Picture& picture, std::vector<uint8_t>& out, std::string* reason) {
   out.clear();
-  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  Com com;
+  if (!LoadCom(com)) return Failed("loading ole32.dll", HRESULT_FROM_WIN32(GetLastError()), reason);
+  const HRESULT init = com.initialize(nullptr, COINIT_MULTITHREADED);
   bool encoded = false;
   {
     Held<IWICImagingFactory> factory;
-    const HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                        IID_IWICImagingFactory, reinterpret_cast<void**>(&factory));
-    encoded = SUCCEEDED(hr) ? Encode(factory.p, picture, out, reason)
+    const HRESULT hr =
+        com.createInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                           IID_IWICImagingFactory, reinterpret_cast<void**>(&factory));
+    encoded = SUCCEEDED(hr) ? Encode(com, factory.p, picture, out, reason)
                             : Failed("Windows Imaging Component", hr, reason);
   }
-  if (SUCCEEDED(init)) CoUninitialize();
+  if (SUCCEEDED(init)) com.uninitialize();
   if (!encoded) out.clear();
   return encoded;
 }
