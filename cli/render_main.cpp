@@ -1,10 +1,13 @@
 // quorvile-render: writes the picture of one path as a BMP file, exactly as the
-// desktop program saves it, for scripts and batch export. Portable.
+// desktop program saves it, or as PNG (the same pixels) or SVG (the same
+// geometry, at any size), for scripts and batch export. Portable.
 //
-//   quorvile-render [--background RRGGBB] [--drawing RRGGBB] PATH FILE
+//   quorvile-render [--background RRGGBB] [--drawing RRGGBB] [--format bmp|png|svg]
+//                   [--size WxH] PATH FILE
 //   quorvile-render --help | --version
 //
-// FILE - is the standard output. Exit codes: 0 written, 1 the write failed
+// The format follows FILE's ending (.png, .svg, any case; else BMP) unless
+// --format gives it; FILE - is the standard output. Exit codes: 0 written, 1 the write failed
 // (the picture, or the help or version text), 2 a bad argument.
 #include <cerrno>
 #include <csignal>
@@ -12,22 +15,32 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/bmp.h"
+#include "export/file_system.h"
+#include "export/picture_format.h"
+#include "export/png.h"
+#include "export/svg.h"
 #include "paths/render.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] PATH FILE";
+    "usage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] [--format bmp|png|svg]\n"
+    "                       [--size WxH] PATH FILE";
+constexpr int kMostSvgUnits = 1000000;  // the largest --size width or height
 
 struct Arguments {
   Colour background = kStartBackground;  // as the desktop program starts
   Colour drawing = kStartDrawing;
   PathId path = 0;
   std::string file;
+  std::optional<PictureFormat> format;  // as FILE's ending says when not given
+  std::optional<SvgSize> size;
   bool help = false;
   bool version = false;
 };
@@ -84,6 +97,27 @@ std::string WebOrder(Colour colour) {
   return text;
 }
 
+// One dimension of --size: 1 to kMostSvgUnits in decimal digits.
+std::optional<int> ParseUnits(std::string_view text) {
+  if (text.empty() || text.size() > 7 || text[0] == '0') return std::nullopt;
+  int units = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    units = units * 10 + (c - '0');
+  }
+  if (units > kMostSvgUnits) return std::nullopt;
+  return units;
+}
+
+// WxH, both 1 to kMostSvgUnits.
+std::optional<SvgSize> ParseSize(std::string_view text) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const std::optional<int> w = ParseUnits(text.substr(0, x)), h = ParseUnits(text.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  return SvgSize{*w, *h};
+}
+
 std::optional<PathId> ParsePath(std::string_view text) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '9') return std::nullopt;
   return text[0] - '0';
@@ -113,16 +147,31 @@ std::string Parse(int argc, char** argv, Arguments& args) {
       (option == "--version" ? args.version : args.help) = true;
       return "";
     }
-    if (option != "--background" && option != "--drawing") {
+    const bool colourOption = option == "--background" || option == "--drawing";
+    if (!colourOption && option != "--format" && option != "--size") {
       return "unknown option '" + Shown(option) + "'";
     }
+    const char* what = colourOption ? "a colour" : option == "--format" ? "a format" : "a size";
     std::string_view value;
     if (eq != std::string_view::npos) {
       value = arg.substr(eq + 1);
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      return "option '" + std::string(option) + "' needs a colour";
+      return "option '" + std::string(option) + "' needs " + what;
+    }
+    if (option == "--format") {
+      args.format = ParseFormat(value);
+      if (!args.format) return "bad format '" + Shown(value) + "' (expected bmp, png or svg)";
+      continue;
+    }
+    if (option == "--size") {
+      args.size = ParseSize(value);
+      if (!args.size) {
+        return "bad size '" + Shown(value) + "' (expected WxH, each 1 to " +
+               std::to_string(kMostSvgUnits) + ")";
+      }
+      continue;
     }
     const std::optional<Colour> colour = ParseColour(value);
     if (!colour) {
@@ -137,6 +186,9 @@ std::string Parse(int argc, char** argv, Arguments& args) {
   if (positional[1].empty()) return "empty FILE name";
   args.path = *path;
   args.file = positional[1];
+  if (args.size && FormatFor(args.file, args.format) != PictureFormat::kSvg) {
+    return "--size applies to SVG only";
+  }
   return "";
 }
 
@@ -146,22 +198,50 @@ bool PutOut(const std::string& text) {
          std::fflush(stdout) == 0;
 }
 
-// Writes the picture as a BMP file to the standard output.
-bool WriteToOutput(const Picture& picture, std::string& reason) {
+// Writes the parts one after another to the standard output.
+bool WriteToOutput(std::span<const FsBytes> parts, std::string& reason) {
 #ifdef SIGPIPE
   // A reader that goes away gives EPIPE, reported, rather than a silent end.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  BmpHeader header;
-  EncodeBmpHeader(header);
   errno = 0;
-  if (std::fwrite(header.data(), 1, header.size(), stdout) == header.size() &&
-      std::fwrite(picture.bgr.data(), 1, picture.bgr.size(), stdout) == picture.bgr.size() &&
-      std::fflush(stdout) == 0) {
-    return true;
+  bool written = true;
+  for (const FsBytes& part : parts) {
+    written = written && std::fwrite(part.data, 1, part.size, stdout) == part.size;
   }
+  if (written && std::fflush(stdout) == 0) return true;
   reason = errno != 0 ? std::strerror(errno) : "short write";
   return false;
+}
+
+// Writes the parts to FILE, or to the standard output for "-".
+bool WriteTo(const std::string& file, std::span<const FsBytes> parts, std::string& reason) {
+  return file == "-" ? WriteToOutput(parts, reason) : FsReplaceFile(file, parts, &reason);
+}
+
+// Writes path args.path to args.file in its format.
+bool WriteFile(const Arguments& args, std::string& reason) {
+  const PictureFormat format = FormatFor(args.file, args.format);
+  if (format == PictureFormat::kSvg) {
+    const std::string svg =
+        SvgPicture(args.path, args.background, args.drawing, args.size.value_or(SvgSize{}));
+    const FsBytes parts[] = {{svg.data(), svg.size()}};
+    return WriteTo(args.file, parts, reason);
+  }
+  const auto picture = std::make_unique<Picture>();
+  RenderPath(*picture, args.path, args.background, args.drawing);
+  if (format == PictureFormat::kPng) {
+    std::vector<uint8_t> png;
+    if (!EncodePng(*picture, png, &reason)) return false;
+    const FsBytes parts[] = {{png.data(), png.size()}};
+    return WriteTo(args.file, parts, reason);
+  }
+  // The BMP is written straight from the picture: no second 900 KiB buffer.
+  BmpHeader header;
+  EncodeBmpHeader(header);
+  const FsBytes parts[] = {{header.data(), header.size()},
+                           {picture->bgr.data(), picture->bgr.size()}};
+  return WriteTo(args.file, parts, reason);
 }
 
 }  // namespace
@@ -175,9 +255,11 @@ int main(int argc, char** argv) {
             ? std::string("quorvile-render ") + QUORVILE_VERSION + "\n"
             : std::string(kUsage) +
                   "\n       quorvile-render --help | --version\n\n"
-                  "Writes the picture of path PATH (1 to 9) to FILE as a 640x480 24-bit BMP;\n"
-                  "FILE - is the standard output. Colours are web-order hex, default\n"
-                  "background " +
+                  "Writes the picture of path PATH (1 to 9) to FILE as a 640x480 24-bit BMP,\n"
+                  "a PNG of the same pixels, or an SVG of the same curve. The format is\n"
+                  "--format's, else FILE's ending (.png, .svg, any case), else BMP; FILE - is\n"
+                  "the standard output. --size sets an SVG's width and height (default\n"
+                  "640x480). Colours are web-order hex, default background " +
                   WebOrder(kStartBackground) + " and drawing " + WebOrder(kStartDrawing) + ".\n";
     if (!PutOut(text)) {
       std::fprintf(stderr, "quorvile-render: cannot write to the standard output: %s\n",
@@ -190,12 +272,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvile-render: %s\n%s\n", problem.c_str(), kUsage);
     return 2;
   }
-  const auto picture = std::make_unique<Picture>();
-  RenderPath(*picture, args.path, args.background, args.drawing);
   std::string reason;
-  const bool written = args.file == "-" ? WriteToOutput(*picture, reason)
-                                        : WritePicture(*picture, args.file, &reason) != 0;
-  if (!written) {
+  if (!WriteFile(args, reason)) {
     std::fprintf(stderr, "quorvile-render: Error writing file! %s: %s\n", Shown(args.file).c_str(),
                  reason.c_str());
     return 1;

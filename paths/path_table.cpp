@@ -5,9 +5,8 @@
 
 #include <cmath>
 
-// Written out rather than left to the rounding mode so the result cannot
-// depend on the floating-point environment.
-int32_t RoundHalfEven(double v) {
+int32_t ToPixel(double v, PixelRule rule) {
+  if (rule == PixelRule::kTruncate) return static_cast<int32_t>(v);  // toward zero
   const double floor = std::floor(v);
   const double fraction = v - floor;  // exact for the magnitudes of a picture
   double r = floor;
@@ -17,9 +16,9 @@ int32_t RoundHalfEven(double v) {
 
 namespace {
 
-// Drops the fraction, toward zero.
-int32_t Trunc(double v) {
-  return static_cast<int32_t>(v);
+// Path 6 rounds one intermediate to an integer.
+int32_t Round(double v) {
+  return ToPixel(v, PixelRule::kRoundHalfEven);
 }
 
 // Constants that single precision cannot hold exactly are the float values.
@@ -28,36 +27,35 @@ constexpr double k1_05 = 1.05f;
 constexpr double k3_05 = 3.05f;
 constexpr double k1_4 = 1.4f;
 
-PathPoint Path1(float tf) {
+PathPosition Path1(float tf) {
   const double t = tf;
   const float r = ((std::sin(t / 3) * std::sin(t / 2)) * 80) * (std::cos(k6_333 * t) + 3);
-  return {RoundHalfEven(r * std::cos(t) + 320), RoundHalfEven(r * std::sin(t) + 240)};
+  return {r * std::cos(t) + 320, r * std::sin(t) + 240};
 }
 
-PathPoint Path2(float tf) {
+PathPosition Path2(float tf) {
   const double t = tf;
   const float r = ((-(std::sin(5 * t) * 0.5)) * (std::cos(4 * t) * 0.5)) * 1000;
   const float a = t + std::sin(r / 100.0);
-  return {Trunc(r * std::cos(double{a}) + 320), Trunc(r * std::sin(double{a}) + 240)};
+  return {r * std::cos(double{a}) + 320, r * std::sin(double{a}) + 240};
 }
 
-PathPoint Path3(float tf) {
+PathPosition Path3(float tf) {
   const double t = tf;
   const float r = (std::sin(4.5 * t) + k1_05) * 100;
   const float a = t - std::cos(10 * t) / 10;
-  return {RoundHalfEven(r * std::cos(double{a}) + 320),
-          RoundHalfEven(r * std::sin(double{a}) + 240)};
+  return {r * std::cos(double{a}) + 320, r * std::sin(double{a}) + 240};
 }
 
-PathPoint Path4(float tf) {
+PathPosition Path4(float tf) {
   const double t = tf;
-  return {RoundHalfEven(std::sin(5 * t) * 200 + 320), RoundHalfEven(std::cos(5.5 * t) * 200 + 240)};
+  return {std::sin(5 * t) * 200 + 320, std::cos(5.5 * t) * 200 + 240};
 }
 
-PathPoint Path5(float tf) {
+PathPosition Path5(float tf) {
   const double t = tf;
-  return {RoundHalfEven((std::sin(5 * t) * std::cos(6 * t)) * 200 + 320),
-          RoundHalfEven((std::cos(5.5 * t) * std::sin(6.5 * t)) * 200 + 240)};
+  return {(std::sin(5 * t) * std::cos(6 * t)) * 200 + 320,
+          (std::cos(5.5 * t) * std::sin(6.5 * t)) * 200 + 240};
 }
 
 // The argument is held in a float before the exponential, the result after it.
@@ -67,35 +65,35 @@ float E(double u) {
   return e;
 }
 
-PathPoint Path6(float tf) {
+PathPosition Path6(float tf) {
   const double t = tf;
-  const int32_t x0 = RoundHalfEven(E(std::sin(10 * t)) * 230.0 - 30);
+  const int32_t x0 = Round(E(std::sin(10 * t)) * 230.0 - 30);
   const float v = E(std::cos(9.5 * t)) * 180.0 - 30;
   // The wobble of y is driven by the integer x0, the wobble of x by v.
-  const int32_t y = RoundHalfEven(v + std::sin(static_cast<double>(x0) / 20) * 20);
-  const int32_t x = RoundHalfEven(std::sin(v / 20.0) * 20 + x0);
+  const double y = v + std::sin(static_cast<double>(x0) / 20) * 20;
+  const double x = std::sin(v / 20.0) * 20 + x0;
   return {x, y};
 }
 
-PathPoint Path7(float tf) {
+PathPosition Path7(float tf) {
   const double t = tf;
   const float p = std::sin(10 * t) * 230 + 320;
   const float q = std::cos(9.5 * t) * 200 + 240;
   const float a = p / 30.0 + q / 30.0;
-  return {RoundHalfEven(p + std::cos(double{a}) * 20), RoundHalfEven(q + std::sin(double{a}) * 20)};
+  return {p + std::cos(double{a}) * 20, q + std::sin(double{a}) * 20};
 }
 
-PathPoint Path8(float tf) {
+PathPosition Path8(float tf) {
   const double t = tf;
   const float p = (std::sin(t) * t) * 2 + 320;
   const float q = (std::cos(t) * t) * 2 + 240;
   const float a = p / 30.0 + q / 30.0;
   const float b = p / 30.0 - q / 30.0;
-  return {RoundHalfEven((p + std::cos(double{a}) * 15) + std::cos(double{b}) * 15),
-          RoundHalfEven((q + std::sin(double{a}) * 15) + std::sin(double{b}) * 15)};
+  return {(p + std::cos(double{a}) * 15) + std::cos(double{b}) * 15,
+          (q + std::sin(double{a}) * 15) + std::sin(double{b}) * 15};
 }
 
-PathPoint Path9(float tf) {
+PathPosition Path9(float tf) {
   const double t = tf;
   const float r = (std::sin(k3_05 * t) + k1_4) * 110;
   const float p = std::sin(t) * r + 320;
@@ -103,17 +101,23 @@ PathPoint Path9(float tf) {
   const float a = p / 20.0;
   const float b = q / 20.0;
   // The wobble of y follows p (the horizontal position), that of x follows q.
-  return {RoundHalfEven(p + std::cos(double{b}) * 15), RoundHalfEven(q + std::sin(double{a}) * 15)};
+  return {p + std::cos(double{b}) * 15, q + std::sin(double{a}) * 15};
 }
 
 // Limits are the floats nearest the multiples of pi; steps are float constants.
+// Path 2 alone truncates.
 constexpr double kPi = 3.141592653589793;
+constexpr PixelRule kRound = PixelRule::kRoundHalfEven;
 constexpr PathDefinition kPathTable[] = {
-    {static_cast<float>(12 * kPi), 0.05f, Path1}, {static_cast<float>(2 * kPi), 0.015f, Path2},
-    {static_cast<float>(4 * kPi), 0.04f, Path3},  {static_cast<float>(4 * kPi), 0.02f, Path4},
-    {static_cast<float>(2 * kPi), 0.02f, Path5},  {static_cast<float>(4 * kPi), 0.004f, Path6},
-    {static_cast<float>(4 * kPi), 0.004f, Path7}, {160.0f, 0.06f, Path8},
-    {static_cast<float>(40 * kPi), 0.04f, Path9},
+    {static_cast<float>(12 * kPi), 0.05f, Path1, kRound},
+    {static_cast<float>(2 * kPi), 0.015f, Path2, PixelRule::kTruncate},
+    {static_cast<float>(4 * kPi), 0.04f, Path3, kRound},
+    {static_cast<float>(4 * kPi), 0.02f, Path4, kRound},
+    {static_cast<float>(2 * kPi), 0.02f, Path5, kRound},
+    {static_cast<float>(4 * kPi), 0.004f, Path6, kRound},
+    {static_cast<float>(4 * kPi), 0.004f, Path7, kRound},
+    {160.0f, 0.06f, Path8, kRound},
+    {static_cast<float>(40 * kPi), 0.04f, Path9, kRound},
 };
 
 }  // namespace
@@ -127,6 +131,11 @@ std::optional<PathDefinition> FindPath(PathId id) {
   return kPathTable[id - kFirstPath];
 }
 
+PathPosition Position(PathId id, float t) {
+  return kPathTable[id - kFirstPath].position(t);
+}
+
 PathPoint Point(PathId id, float t) {
-  return kPathTable[id - kFirstPath].rule(t);
+  const PathDefinition& path = kPathTable[id - kFirstPath];
+  return ToPixel(path.position(t), path.pixel);
 }

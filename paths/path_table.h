@@ -15,18 +15,32 @@ struct PathPoint {
   int32_t x, y;  // pixels, x to the right and y downwards from the top-left corner
 };
 
-using PointRule = PathPoint (*)(float t);
+// A point rule's position just before it becomes a pixel.
+struct PathPosition {
+  double x, y;
+};
+
+// How a position becomes a pixel: to the nearest integer with halves to the
+// even neighbour (2.5 -> 2, 3.5 -> 4), or by dropping the fraction.
+enum class PixelRule { kRoundHalfEven, kTruncate };
+
+using PositionRule = PathPosition (*)(float t);
 
 struct PathDefinition {
   float limit;  // exclusive upper bound of t, compared in single precision
   float step;   // added to t in single precision after every point
-  PointRule rule;
+  PositionRule position;
+  PixelRule pixel;
 };
 
-// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2,
-// 3.5 -> 4, -2.5 -> -2), as every point rule rounds. For values whose
-// integer part fits an int32.
-int32_t RoundHalfEven(double v);
+// One coordinate of a position as a pixel coordinate under rule. Written out
+// rather than left to the rounding mode, so the result cannot depend on the
+// floating-point environment.
+int32_t ToPixel(double v, PixelRule rule);
+
+inline PathPoint ToPixel(PathPosition p, PixelRule rule) {
+  return {ToPixel(p.x, rule), ToPixel(p.y, rule)};
+}
 
 // True for the identifiers 1 to 9.
 bool IsPathId(PathId id);
@@ -37,16 +51,25 @@ std::optional<PathDefinition> FindPath(PathId id);
 // Applies the point rule of path id (which must be 1 to 9) to t.
 PathPoint Point(PathId id, float t);
 
-// Calls visit(point) for every sample point of path id in drawing order:
+// The position of path id (which must be 1 to 9) at t, before its pixel rule.
+PathPosition Position(PathId id, float t);
+
+// Calls visit(position) for every sample point of the path in drawing order:
 // t starts at 0 and grows by repeated single-precision addition of the step
 // while it stays below the limit. Returns the value of t that ended the loop.
 template <typename Visit>
-float ForEachPoint(const PathDefinition& path, Visit&& visit) {
+float ForEachPosition(const PathDefinition& path, Visit&& visit) {
   float t = 0;
   while (t < path.limit) {
-    visit(path.rule(t));
+    visit(path.position(t));
     // Never k * step: the accumulated float is what places the points.
     t = t + path.step;
   }
   return t;
+}
+
+// As ForEachPosition, with each position made a pixel by the path's rule.
+template <typename Visit>
+float ForEachPoint(const PathDefinition& path, Visit&& visit) {
+  return ForEachPosition(path, [&](PathPosition p) { visit(ToPixel(p, path.pixel)); });
 }

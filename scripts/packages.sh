@@ -14,4 +14,4 @@ ensure_packages() {
 }
 
 # What building the Linux program and its unit tests needs.
-BUILD_PACKAGES=(cmake make g++ pkg-config libgtk-3-dev libgtest-dev googletest)
+BUILD_PACKAGES=(cmake make g++ pkg-config libgtk-3-dev libpng-dev libgtest-dev googletest)

@@ -46,9 +46,12 @@ stage "unit tests" unit
 stage "sanitizers" bash scripts/sanitize.sh
 stage "fuzzing" bash scripts/fuzz.sh
 stage "determinism" bash scripts/determinism.sh
+stage "formats" bash tests/formats/run.sh build/quorvile-render
 stage "desktop end to end" labelled e2e "$jobs"
 stage "windows build" bash scripts/build-windows.sh
 stage "windows under wine" labelled wine 1
+stage "windows formats" bash tests/formats/run.sh --same-svg-as build/quorvile-render \
+  build-win/quorvile-render.exe tests/wine/wine-exec.sh
 
 echo "stages: $passed passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ] || { echo "failed: ${failed[*]}"; exit 1; }

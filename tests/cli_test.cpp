@@ -23,10 +23,17 @@
 #include <string>
 
 #include "export/bmp.h"
+#include "export/picture_format.h"
+#include "export/png.h"
+#include "export/svg.h"
 #include "paths/render.h"
 #include "tests/bmp_file.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] [--format bmp|png|svg]\n"
+    "                       [--size WxH] PATH FILE\n";
 
 struct Outcome {
   int exitCode;
@@ -172,6 +179,91 @@ INSTANTIATE_TEST_SUITE_P(
                              .drawing = 0x00FF00}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The format from --format or the name's ending, and the bytes of that format.
+struct FormatCase {
+  const char* name;
+  const char* args;
+  const char* file;  // nullptr: the standard output
+  PictureFormat format;
+  PathId path;
+  SvgSize size;
+};
+
+class RenderCliFormatTest : public RenderCliTest, public testing::WithParamInterface<FormatCase> {};
+
+TEST_P(RenderCliFormatTest, WritesTheFormatsBytes) {
+  const FormatCase& c = GetParam();
+  const Outcome run = Render(c.args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::string expected;
+  if (c.format == PictureFormat::kSvg) {
+    expected = SvgPicture(c.path, kStartBackground, kStartDrawing, c.size);
+  } else if (c.format == PictureFormat::kPng) {
+    auto picture = std::make_unique<Picture>();
+    RenderPath(*picture, c.path, kStartBackground, kStartDrawing);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodePng(*picture, png, nullptr));
+    expected.assign(png.begin(), png.end());
+  } else {
+    expected = Expected(c.path, kStartBackground, kStartDrawing);
+  }
+  const std::string written = c.file ? Read(dir_ + "/" + c.file) : run.out;
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RenderCliFormatTest,
+                         testing::Values(FormatCase{.name = "PngEnding",
+                                                    .args = "9 nine.png",
+                                                    .file = "nine.png",
+                                                    .format = PictureFormat::kPng,
+                                                    .path = 9,
+                                                    .size = {}},
+                                         FormatCase{.name = "PngEndingUpperCase",
+                                                    .args = "1 ONE.PNG",
+                                                    .file = "ONE.PNG",
+                                                    .format = PictureFormat::kPng,
+                                                    .path = 1,
+                                                    .size = {}},
+                                         FormatCase{.name = "SvgEnding",
+                                                    .args = "8 eight.Svg",
+                                                    .file = "eight.Svg",
+                                                    .format = PictureFormat::kSvg,
+                                                    .path = 8,
+                                                    .size = {}},
+                                         FormatCase{.name = "FormatOverEnding",
+                                                    .args = "--format bmp 3 three.png",
+                                                    .file = "three.png",
+                                                    .format = PictureFormat::kBmp,
+                                                    .path = 3,
+                                                    .size = {}},
+                                         FormatCase{.name = "FormatWithEquals",
+                                                    .args = "--format=PNG 4 four",
+                                                    .file = "four",
+                                                    .format = PictureFormat::kPng,
+                                                    .path = 4,
+                                                    .size = {}},
+                                         FormatCase{.name = "PngToTheStandardOutput",
+                                                    .args = "--format png 5 -",
+                                                    .file = nullptr,
+                                                    .format = PictureFormat::kPng,
+                                                    .path = 5,
+                                                    .size = {}},
+                                         FormatCase{.name = "SvgToTheStandardOutputSized",
+                                                    .args = "--size 1920x1080 --format svg 2 -",
+                                                    .file = nullptr,
+                                                    .format = PictureFormat::kSvg,
+                                                    .path = 2,
+                                                    .size = {1920, 1080}},
+                                         FormatCase{.name = "SvgSizedByEnding",
+                                                    .args = "6 six.svg --size=1x1000000",
+                                                    .file = "six.svg",
+                                                    .format = PictureFormat::kSvg,
+                                                    .path = 6,
+                                                    .size = {1, 1000000}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct BadCase {
   const char* name;
   const char* args;
@@ -184,9 +276,7 @@ TEST_P(RenderCliBadTest, NamesTheProblemThenTheUsageAndWritesNothing) {
   const Outcome run = Render(GetParam().args);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            std::string("quorvile-render: ") + GetParam().problem +
-                "\nusage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] PATH FILE\n");
+  EXPECT_EQ(run.err, std::string("quorvile-render: ") + GetParam().problem + "\n" + kUsage);
   EXPECT_EQ(Read(dir_ + "/x.bmp"), "");
 }
 
@@ -215,6 +305,33 @@ INSTANTIATE_TEST_SUITE_P(
                 .args = "1 x.bmp --drawing",
                 .problem = "option '--drawing' needs a colour"},
         BadCase{.name = "FileMissing", .args = "4", .problem = "missing FILE"},
+        BadCase{.name = "UnknownFormat",
+                .args = "--format jpg 1 x.bmp",
+                .problem = "bad format 'jpg' (expected bmp, png or svg)"},
+        BadCase{.name = "FormatMissing",
+                .args = "1 x.bmp --format",
+                .problem = "option '--format' needs a format"},
+        BadCase{.name = "SizeForBmp",
+                .args = "--size 1920x1440 1 x.bmp",
+                .problem = "--size applies to SVG only"},
+        BadCase{.name = "SizeForPngByFormat",
+                .args = "--size 1920x1440 --format png 1 x.svg",
+                .problem = "--size applies to SVG only"},
+        BadCase{.name = "SizeZero",
+                .args = "--size 0x480 1 x.svg",
+                .problem = "bad size '0x480' (expected WxH, each 1 to 1000000)"},
+        BadCase{.name = "SizeTooLarge",
+                .args = "--size 1000001x480 1 x.svg",
+                .problem = "bad size '1000001x480' (expected WxH, each 1 to 1000000)"},
+        BadCase{.name = "SizeWithoutHeight",
+                .args = "--size 640x 1 x.svg",
+                .problem = "bad size '640x' (expected WxH, each 1 to 1000000)"},
+        BadCase{.name = "SizeOtherSeparator",
+                .args = "--size 640*480 1 x.svg",
+                .problem = "bad size '640*480' (expected WxH, each 1 to 1000000)"},
+        BadCase{.name = "SizeMissing",
+                .args = "1 x.svg --size",
+                .problem = "option '--size' needs a size"},
         BadCase{.name = "NothingGiven", .args = "", .problem = "missing PATH and FILE"},
         BadCase{.name = "ExtraArgument",
                 .args = "1 x.bmp y.bmp",
@@ -245,9 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RenderCliTest, HelpPrintsTheUsage) {
   const Outcome run = Render("--help");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.rfind(
-                "usage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] PATH FILE\n", 0),
-            0u);
+  EXPECT_EQ(run.out.rfind(kUsage, 0), 0u);
   EXPECT_EQ(run.err, "");
 }
 
@@ -295,6 +410,18 @@ INSTANTIATE_TEST_SUITE_P(
                          .args = "9 -",
                          .tail = "| true",
                          .err = "Error writing file! -: Broken pipe"},
+        WriteFailureCase{.name = "PngToAFullDevice",
+                         .args = "--format png 9 -",
+                         .tail = ">/dev/full",
+                         .err = "Error writing file! -: No space left on device"},
+        WriteFailureCase{.name = "SvgToAFullDevice",
+                         .args = "--format svg 9 -",
+                         .tail = ">/dev/full",
+                         .err = "Error writing file! -: No space left on device"},
+        WriteFailureCase{.name = "SvgNameIsAPipe",
+                         .args = "9 pipe --format svg",
+                         .tail = ">.out",
+                         .err = "Error writing file! pipe: not a regular file"},
         WriteFailureCase{.name = "HelpToAFullDevice",
                          .args = "--help",
                          .tail = ">/dev/full",

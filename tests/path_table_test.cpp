@@ -191,34 +191,74 @@ TEST(PathCatalogue, ParameterAccumulatesInSinglePrecision) {
   EXPECT_EQ(static_cast<double>(t8), 160.01673889160156);
 }
 
-struct RoundCase {
+struct PixelCase {
   const char* name;
-  double value;
-  int32_t rounded;
+  double position;
+  PixelRule rule;
+  int32_t pixel;
 };
 
-class RoundHalfEvenTest : public testing::TestWithParam<RoundCase> {};
+class ToPixelTest : public testing::TestWithParam<PixelCase> {};
 
-TEST_P(RoundHalfEvenTest, NearestWithHalvesToEven) {
-  EXPECT_EQ(RoundHalfEven(GetParam().value), GetParam().rounded);
+TEST_P(ToPixelTest, GivesThePixel) {
+  EXPECT_EQ(ToPixel(GetParam().position, GetParam().rule), GetParam().pixel);
 }
 
+constexpr PixelRule kRound = PixelRule::kRoundHalfEven;
+constexpr PixelRule kTrunc = PixelRule::kTruncate;
 // No sample point of the nine paths lies on an exact half, so the pictures
-// cannot show the tie rule: these cases pin it.
+// cannot show the tie rule: the rounding cases pin it.
 INSTANTIATE_TEST_SUITE_P(
-    Values, RoundHalfEvenTest,
+    Rules, ToPixelTest,
     testing::Values(
-        RoundCase{.name = "HalfToEvenBelow", .value = 2.5, .rounded = 2},
-        RoundCase{.name = "HalfToEvenAbove", .value = 3.5, .rounded = 4},
-        RoundCase{.name = "HalfOfZero", .value = 0.5, .rounded = 0},
-        RoundCase{.name = "NegativeHalfToEvenAbove", .value = -2.5, .rounded = -2},
-        RoundCase{.name = "NegativeHalfToEvenBelow", .value = -3.5, .rounded = -4},
-        RoundCase{.name = "NegativeHalfOfZero", .value = -0.5, .rounded = 0},
-        RoundCase{.name = "JustBelowAHalf", .value = 2.4999999999999996, .rounded = 2},
-        RoundCase{.name = "JustAboveAHalf", .value = 2.5000000000000004, .rounded = 3},
-        RoundCase{.name = "NegativeJustBeyondAHalf", .value = -2.5000000000000004, .rounded = -3},
-        RoundCase{.name = "Whole", .value = -7.0, .rounded = -7},
-        RoundCase{.name = "FarOutside", .value = 100000.5, .rounded = 100000}),
+        PixelCase{.name = "HalfToEvenBelow", .position = 2.5, .rule = kRound, .pixel = 2},
+        PixelCase{.name = "HalfToEvenAbove", .position = 3.5, .rule = kRound, .pixel = 4},
+        PixelCase{.name = "HalfOfZero", .position = 0.5, .rule = kRound, .pixel = 0},
+        PixelCase{.name = "NegativeHalfToEvenAbove", .position = -2.5, .rule = kRound, .pixel = -2},
+        PixelCase{.name = "NegativeHalfToEvenBelow", .position = -3.5, .rule = kRound, .pixel = -4},
+        PixelCase{.name = "NegativeHalfOfZero", .position = -0.5, .rule = kRound, .pixel = 0},
+        PixelCase{
+            .name = "JustBelowAHalf", .position = 2.4999999999999996, .rule = kRound, .pixel = 2},
+        PixelCase{
+            .name = "JustAboveAHalf", .position = 2.5000000000000004, .rule = kRound, .pixel = 3},
+        PixelCase{.name = "NegativeJustBeyondAHalf",
+                  .position = -2.5000000000000004,
+                  .rule = kRound,
+                  .pixel = -3},
+        PixelCase{.name = "Whole", .position = -7.0, .rule = kRound, .pixel = -7},
+        PixelCase{.name = "FarOutside", .position = 100000.5, .rule = kRound, .pixel = 100000},
+        PixelCase{.name = "NegativeHalfToEven", .position = -1.5, .rule = kRound, .pixel = -2},
+        PixelCase{.name = "NegativeHalfToZero", .position = -0.5, .rule = kRound, .pixel = 0},
+        PixelCase{
+            .name = "JustBelowHalf", .position = 332.49999200345462, .rule = kRound, .pixel = 332},
+        PixelCase{
+            .name = "JustAboveHalf", .position = 332.50000462597353, .rule = kRound, .pixel = 333},
+        PixelCase{
+            .name = "TruncateDropsNearlyOne", .position = 300.9, .rule = kTrunc, .pixel = 300},
+        PixelCase{.name = "TruncateTowardZero", .position = -0.7, .rule = kTrunc, .pixel = 0},
+        PixelCase{.name = "TruncateNegative", .position = -16.2, .rule = kTrunc, .pixel = -16}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every point is its position under the path's own pixel rule, and the walk
+// by positions visits the same points in the same order as the walk by pixels.
+TEST(PathCatalogue, PointsArePositionsUnderThePixelRule) {
+  for (PathId id = kFirstPath; id <= kLastPath; ++id) {
+    const PathDefinition path = *FindPath(id);
+    EXPECT_EQ(path.pixel, id == 2 ? kTrunc : kRound) << "path " << id;
+    const std::vector<PathPoint> points = Points(id);
+    size_t i = 0;
+    float t = 0;
+    ForEachPosition(path, [&](PathPosition p) {
+      ASSERT_LT(i, points.size());
+      const PathPoint q = ToPixel(p, path.pixel);
+      const PathPosition direct = Position(id, t);
+      EXPECT_TRUE(q.x == points[i].x && q.y == points[i].y) << "path " << id << " point " << i;
+      EXPECT_TRUE(direct.x == p.x && direct.y == p.y) << "path " << id << " point " << i;
+      ++i;
+      t = t + path.step;
+    });
+    EXPECT_EQ(i, points.size());
+  }
+}
 
 }  // namespace

@@ -1,0 +1,156 @@
+// The PNG codec's files read back through libpng's own reader: the exact
+// pixels, and the indexed 1-bit layout whenever a picture has two colours.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <memory>
+#include <vector>
+
+#include "export/png.h"
+#include "paths/render.h"
+
+namespace {
+
+struct Decoded {
+  bool ok = false;
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colourType = 0, paletteEntries = 0;
+  std::vector<uint8_t> rgb;  // top row first
+};
+
+struct Source {
+  const std::vector<uint8_t>* bytes;
+  size_t at;
+};
+
+void ReadFrom(png_structp png, png_bytep data, png_size_t size) {
+  auto* source = static_cast<Source*>(png_get_io_ptr(png));
+  if (source->at + size > source->bytes->size()) png_error(png, "read past the end");
+  std::copy_n(source->bytes->data() + source->at, size, data);
+  source->at += size;
+}
+
+// libpng's reader, expanding palettes to RGB; no code of the encoder's.
+bool DecodeInto(const std::vector<uint8_t>& bytes, Decoded& d, png_bytep* rows) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Source source{&bytes, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &source, ReadFrom);
+  png_read_info(png, info);
+  int interlace = 0;
+  png_get_IHDR(png, info, &d.width, &d.height, &d.bitDepth, &d.colourType, &interlace, nullptr,
+               nullptr);
+  if (d.width != kPictureWidth || d.height != kPictureHeight) png_error(png, "wrong size");
+  png_colorp palette = nullptr;
+  png_get_PLTE(png, info, &palette, &d.paletteEntries);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != kPictureWidth * 3) png_error(png, "not RGB");
+  for (int y = 0; y < kPictureHeight; ++y) rows[y] = d.rgb.data() + y * kPictureWidth * 3;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+Decoded Decode(const std::vector<uint8_t>& bytes) {
+  Decoded d;
+  d.rgb.resize(kPictureBytes);
+  std::vector<png_bytep> rows(kPictureHeight);
+  d.ok = DecodeInto(bytes, d, rows.data());
+  return d;
+}
+
+// The picture's pixels as RGB, top row first.
+std::vector<uint8_t> Rgb(const Picture& picture) {
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < kPictureHeight; ++y) {
+    const uint8_t* row = PictureRow(picture, y);
+    for (int x = 0; x < kPictureWidth; ++x) {
+      rgb.insert(rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+  }
+  return rgb;
+}
+
+struct PngCase {
+  const char* name;
+  PathId path;
+  Colour background, drawing;
+};
+
+class PngRoundTripTest : public testing::TestWithParam<PngCase> {};
+
+TEST_P(PngRoundTripTest, DecodesToThePicturesPixelsFromAnIndexedOneBitFile) {
+  const PngCase& c = GetParam();
+  auto picture = std::make_unique<Picture>();
+  RenderPath(*picture, c.path, c.background, c.drawing);
+  std::vector<uint8_t> png;
+  std::string reason;
+  ASSERT_TRUE(EncodePng(*picture, png, &reason)) << reason;
+  const Decoded d = Decode(png);
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(d.bitDepth, 1);
+  EXPECT_EQ(d.paletteEntries, c.background == c.drawing ? 1 : 2);
+  EXPECT_TRUE(d.rgb == Rgb(*picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PngRoundTripTest,
+    testing::Values(
+        PngCase{.name = "Path1", .path = 1, .background = 0x000000, .drawing = 0xFFFFFF},
+        PngCase{.name = "Path2", .path = 2, .background = 0x000000, .drawing = 0xFFFFFF},
+        PngCase{.name = "Path3", .path = 3, .background = 0x000000, .drawing = 0xFFFFFF},
+        PngCase{.name = "Path4", .path = 4, .background = 0x000000, .drawing = 0xFFFFFF},
+        PngCase{.name = "Path5", .path = 5, .background = 0x000000, .drawing = 0xFFFFFF},
+        PngCase{.name = "Path6", .path = 6, .background = 0x000000, .drawing = 0xFFFFFF},
+        PngCase{.name = "Path7", .path = 7, .background = 0x000000, .drawing = 0xFFFFFF},
+        PngCase{.name = "Path8", .path = 8, .background = 0x000000, .drawing = 0xFFFFFF},
+        PngCase{.name = "Path9", .path = 9, .background = 0x000000, .drawing = 0xFFFFFF},
+        // Six different bytes: a swapped channel shows.
+        PngCase{.name = "Path9PeachOnNavy", .path = 9, .background = 0x563412, .drawing = 0xBADCFE},
+        PngCase{.name = "OneColour", .path = 4, .background = 0x00FF00, .drawing = 0x00FF00}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Three colours: the file falls back to 8-bit RGB, still exact.
+TEST(Png, ThreeColoursFallBackToRgb) {
+  auto picture = std::make_unique<Picture>();
+  RenderPath(*picture, 9, 0x000000, 0xFFFFFF);
+  FillRect(*picture, 10, 20, 5, 3, 0x0000FF);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(EncodePng(*picture, png, nullptr));
+  const Decoded d = Decode(png);
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(d.bitDepth, 8);
+  EXPECT_TRUE(d.rgb == Rgb(*picture));
+}
+
+TEST(Png, PaletteFollowsTheFirstAppearance) {
+  auto picture = std::make_unique<Picture>();
+  auto indexed = std::make_unique<PngIndexed>();
+  FillRect(*picture, 0, 0, kPictureWidth, kPictureHeight, 0x123456);
+  IndexPicture(*picture, *indexed);
+  EXPECT_EQ(indexed->count, 1);
+  EXPECT_EQ(indexed->colour[0], 0x123456u);
+  FillRect(*picture, 5, 0, 1, 1, 0x654321);
+  FillRect(*picture, 639, 479, 1, 1, 0x654321);
+  IndexPicture(*picture, *indexed);
+  ASSERT_EQ(indexed->count, 2);
+  EXPECT_EQ(indexed->colour[0], 0x123456u);
+  EXPECT_EQ(indexed->colour[1], 0x654321u);
+  EXPECT_EQ(indexed->bits[0], 0x04);                         // x = 5 is the sixth bit from the top
+  EXPECT_EQ(indexed->bits[sizeof indexed->bits - 1], 0x01);  // the last pixel, the low bit
+  // A third colour differing from the second in one byte only.
+  FillRect(*picture, 7, 9, 1, 1, 0x654320);
+  IndexPicture(*picture, *indexed);
+  EXPECT_EQ(indexed->count, 0);
+}
+
+}  // namespace
