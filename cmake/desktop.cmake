@@ -49,10 +49,15 @@ else()
   target_link_libraries(quorvile PRIVATE quorvile_app quorvile_warnings PkgConfig::GTK3
     PkgConfig::X11)
 
-  # cmake --install: the program, its desktop entry and its icon in the
-  # freedesktop places under the prefix (/usr/local by default).
+  # cmake --install: the program, its desktop entry and its icon at each size
+  # in the freedesktop places under the prefix (/usr/local by default).
   include(GNUInstallDirs)
   install(TARGETS quorvile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ui/icon/quorvile.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${icon_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+  foreach(size 48 64 128 256)
+    install(FILES ui/icon/quorvile-${size}.png RENAME quorvile.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  include(cmake/debian.cmake)
 endif()

@@ -44,6 +44,7 @@ stage "determinism" bash scripts/determinism.sh
 stage "desktop end to end" bash tests/e2e/run.sh build
 stage "windows build" bash scripts/build-windows.sh
 stage "windows under wine" bash tests/wine/run.sh build-win build
+stage "debian package" bash scripts/package-deb.sh build
 
 echo "stages: $passed passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ] || { echo "failed: ${failed[*]}"; exit 1; }
