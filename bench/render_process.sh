@@ -14,7 +14,7 @@ runs=${1:-30}
 target_kib=4096
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVILE_BENCH=ON \
-  -DQUORVILE_TESTS=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
 cmake --build build-bench --parallel "$(nproc)" --target quorvile-render >/dev/null
 render=$PWD/build-bench/quorvile-render
 

@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages cmake make g++ libbenchmark-dev
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVILE_BENCH=ON \
-  -DQUORVILE_TESTS=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
 cmake --build build-bench --parallel "$(nproc)" --target quorvile_bench >/dev/null
 exec build-bench/bench/quorvile_bench "$@"

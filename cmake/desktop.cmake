@@ -7,26 +7,30 @@ if(WIN32)
   set_source_files_properties(ui/quorvile.rc PROPERTIES
     INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/ui/icon
     OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/ui/icon/quorvile.ico)
-  target_link_libraries(quorvile PRIVATE quorvile_app user32 gdi32 comdlg32 comctl32)
+  target_link_libraries(quorvile PRIVATE quorvile_app quorvile_warnings
+    user32 gdi32 comdlg32 comctl32)
   include(cmake/package.cmake)
   # The Windows unit tests, the pictures against Linux's and the drive of the
-  # program all run under wine: tests/wine/.
+  # program all run under wine: tests/wine/. Only GoogleTest's sources are needed.
   option(QUORVILE_WINE_TESTS "Build the Windows unit tests (run under wine)" ON)
-  if(QUORVILE_WINE_TESTS)
-    enable_testing()
+  if(BUILD_TESTING AND QUORVILE_WINE_TESTS)
     add_subdirectory(tests/wine)
   endif()
 else()
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  # GTK 3 with its X11 backend: ui_gtk.cpp uses GDK's X11 calls.
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-x11-3.0)
   # Xlib itself, for the X server's loss and the frame's extents.
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
   # The icon's generator: one pixel function gives the Linux PNG and the
   # Windows .ico, both committed in ui/icon/. The test regenerates them and
-  # compares the bytes.
-  add_executable(make_icon tools/make_icon.cpp)
-  if(QUORVILE_TESTS)
+  # compares the bytes, so the tool is built with the tests or when asked.
+  if(BUILD_TESTING OR QUORVILE_ICON_TOOL)
+    add_executable(make_icon tools/make_icon.cpp)
+    target_link_libraries(make_icon PRIVATE quorvile_warnings)
+  endif()
+  if(BUILD_TESTING)
     add_test(NAME icon_matches_generator
              COMMAND make_icon --check ${PROJECT_SOURCE_DIR}/ui/icon)
   endif()
@@ -42,12 +46,18 @@ else()
 
   add_executable(quorvile app/main.cpp ui/ui_gtk.cpp)
   target_include_directories(quorvile PRIVATE ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(quorvile PRIVATE quorvile_app PkgConfig::GTK3 PkgConfig::X11)
+  target_link_libraries(quorvile PRIVATE quorvile_app quorvile_warnings PkgConfig::GTK3
+    PkgConfig::X11)
 
-  # cmake --install: the program, its desktop entry and its icon in the
-  # freedesktop places under the prefix (/usr/local by default).
+  # cmake --install: the program, its desktop entry and its icon at each size
+  # in the freedesktop places under the prefix (/usr/local by default).
   include(GNUInstallDirs)
   install(TARGETS quorvile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ui/icon/quorvile.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${icon_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+  foreach(size 48 64 128 256)
+    install(FILES ui/icon/quorvile-${size}.png RENAME quorvile.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  include(cmake/debian.cmake)
 endif()

@@ -458,7 +458,10 @@ void PutBack(int fd, const std::string& old, off_t written, bool cut) {
   off_t ignored = 0;
   WriteAt(fd, old.data(), static_cast<size_t>(cut || written > size ? size : written), 0, ignored);
   struct stat now;
-  if (fstat(fd, &now) == 0 && now.st_size != size) ftruncate(fd, size);
+  if (fstat(fd, &now) == 0 && now.st_size != size) {
+    // As far as it goes: the save has failed already and says so.
+    [[maybe_unused]] const int truncated = ftruncate(fd, size);
+  }
   fsync(fd);
 }
 

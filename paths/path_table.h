@@ -2,6 +2,12 @@
 // Portable; needs only the standard library's double-precision sin, cos and exp.
 #pragma once
 
+// Every picture depends on exact IEEE arithmetic in the point rules: build
+// with -ffp-contract=off and without -ffast-math, -Ofast or the like.
+#ifdef __FAST_MATH__
+#error "quorvile needs exact floating point: remove -ffast-math (or -Ofast) from the flags"
+#endif
+
 #include <cstdint>
 #include <optional>
 

@@ -10,10 +10,11 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages cmake make g++-mingw-w64-x86-64 googletest
 dir=${1:-build-win}
-# tests/ holds the POSIX unit suite; the Windows one is tests/wine, always
-# configured, whatever the directory held before.
+# The Windows unit suite is tests/wine, always configured, whatever the
+# directory held before (-U: a QUORVILE_TESTS left in an older cache would
+# still set BUILD_TESTING).
 cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQUORVILE_WERROR=ON \
-  -DQUORVILE_TESTS=OFF -DQUORVILE_DESKTOP=ON -DQUORVILE_WINE_TESTS=ON >/dev/null
+  -UQUORVILE_TESTS -DBUILD_TESTING=ON -DQUORVILE_DESKTOP=ON -DQUORVILE_WINE_TESTS=ON >/dev/null
 cmake --build "$dir" --parallel "$(nproc)"
 (cd "$dir" && cpack --config CPackConfig.cmake >/dev/null)
 echo "windows build: $dir/quorvile.exe $dir/quorvile-render.exe $(ls "$dir"/package/*.zip)"

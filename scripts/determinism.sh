@@ -33,7 +33,7 @@ for b in "${builds[@]}"; do
   dir=build-det-$name
   # An unknown build type adds no flags of its own, so opt is the whole story.
   cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Determinism \
-    -DCMAKE_CXX_FLAGS="$opt" -DQUORVILE_TESTS=OFF -DQUORVILE_DESKTOP=OFF \
+    -DCMAKE_CXX_FLAGS="$opt" -DBUILD_TESTING=OFF -DQUORVILE_DESKTOP=OFF \
     -DQUORVILE_WERROR=ON >/dev/null
   cmake --build "$dir" --parallel "$jobs" --target quorvile-render >/dev/null
   mkdir -p "$dir/pictures"

@@ -21,7 +21,7 @@ clangxx=$(command -v clang++-14 || command -v clang++) || {
 cmake -S . -B "$dir" \
   -DCMAKE_CXX_COMPILER="$clangxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVILE_FUZZ=ON -DQUORVILE_TESTS=OFF -DQUORVILE_DESKTOP=OFF -DQUORVILE_WERROR=ON >/dev/null
+  -DQUORVILE_FUZZ=ON -DBUILD_TESTING=OFF -DQUORVILE_DESKTOP=OFF -DQUORVILE_WERROR=ON >/dev/null
 cmake --build "$dir" --parallel "$(nproc)" --target picture_fuzzer
 
 # The run grows its own corpus from a fresh copy of the seeds; the committed

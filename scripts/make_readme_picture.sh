@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 output=${1:-docs/paths.png}
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVILE_BENCH=ON \
-  -DQUORVILE_TESTS=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
 cmake --build build-bench --parallel "$(nproc)" --target quorvile-render >/dev/null
 
 work=$(mktemp -d)

@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}"
-cmake -S . -B build -DQUORVILE_TESTS=OFF >/dev/null
+cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
 cmake --build build --parallel "$(nproc)" --target quorvile >/dev/null
 exec ./build/quorvile

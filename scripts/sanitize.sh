@@ -20,7 +20,7 @@ cmake -S . -B "$dir" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$sanitizers" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DQUORVILE_DESKTOP=OFF -DQUORVILE_TESTS=ON -DQUORVILE_WERROR=ON >/dev/null
+  -DQUORVILE_DESKTOP=OFF -DBUILD_TESTING=ON -DQUORVILE_WERROR=ON >/dev/null
 cmake --build "$dir" --parallel "$jobs"
 
 # Leaks count as failures too; a finding aborts the test that made it.

@@ -52,6 +52,7 @@ stage "windows build" bash scripts/build-windows.sh
 stage "windows under wine" labelled wine 1
 stage "windows formats" bash tests/formats/run.sh --same-svg-as build/quorvile-render \
   build-win/quorvile-render.exe tests/wine/wine-exec.sh
+stage "debian package" bash scripts/package-deb.sh build
 
 echo "stages: $passed passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ] || { echo "failed: ${failed[*]}"; exit 1; }

@@ -1,12 +1,14 @@
 // make_icon: draws quorvile's icon, a thick black wavy line across a
-// transparent 32x32 square, and writes it in both forms the platforms use:
-//   quorvile.png  Linux, 32-bit RGBA (alpha from 4x4 supersampling)
-//   quorvile.ico  Windows, one 32x32 image, 256 colours, with an AND mask
-// Both come from the one coverage function below. Portable, standard library
+// transparent square, and writes it in the forms the platforms use:
+//   quorvile.png      Linux, 32x32, 32-bit RGBA (alpha from 4x4 supersampling)
+//   quorvile-N.png    the same drawing at N x N for launchers (N = 48, 64, 128, 256)
+//   quorvile.ico      Windows, one 32x32 image, 256 colours, with an AND mask
+// All come from the one coverage function below. Portable, standard library
 // only: the PNG uses stored (uncompressed) deflate blocks, so no zlib.
 //
-//   make_icon DIR          writes DIR/quorvile.png and DIR/quorvile.ico
+//   make_icon DIR          writes the files into DIR
 //   make_icon --check DIR  exits 1 unless both files in DIR match, byte for byte
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,9 +20,10 @@
 
 namespace {
 
-constexpr int kSize = 32;
+constexpr int kSize = 32;  // the drawing's own size, in its units; the .ico's size
+constexpr int kLargerSizes[] = {48, 64, 128, 256};
 constexpr int kSubsamples = 4;       // per axis: 16 samples per pixel
-constexpr double kHalfWidth = 2.25;  // the line is 4.5 pixels thick
+constexpr double kHalfWidth = 2.25;  // the line is 4.5 units thick
 constexpr int kCurveSegments = 256;  // polyline standing in for the sine
 
 using Bytes = std::vector<uint8_t>;
@@ -52,12 +55,13 @@ double SquaredDistanceToSegment(Point p, Point a, Point b) {
 }
 
 // The one pixel function: how many of the pixel's 16 samples the line covers,
-// 0 to 16. Row 0 is the top row.
-int Coverage(const std::vector<Point>& curve, int x, int y) {
+// 0 to 16, in an image of size x size pixels. Row 0 is the top row.
+int Coverage(const std::vector<Point>& curve, int size, int x, int y) {
+  const double units = static_cast<double>(kSize) / size;  // drawing units per pixel
   int covered = 0;
   for (int sy = 0; sy < kSubsamples; ++sy) {
     for (int sx = 0; sx < kSubsamples; ++sx) {
-      const Point p{x + (sx + 0.5) / kSubsamples, y + (sy + 0.5) / kSubsamples};
+      const Point p{(x + (sx + 0.5) / kSubsamples) * units, (y + (sy + 0.5) / kSubsamples) * units};
       double nearest = 1e9;
       for (size_t i = 1; i < curve.size(); ++i) {
         const double d = SquaredDistanceToSegment(p, curve[i - 1], curve[i]);
@@ -69,11 +73,11 @@ int Coverage(const std::vector<Point>& curve, int x, int y) {
   return covered;
 }
 
-std::vector<int> CoverageMap() {
+std::vector<int> CoverageMap(int size) {
   const std::vector<Point> curve = Curve();
-  std::vector<int> map(kSize * kSize);
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) map[y * kSize + x] = Coverage(curve, x, y);
+  std::vector<int> map(size * size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) map[y * size + x] = Coverage(curve, size, x, y);
   }
   return map;
 }
@@ -121,27 +125,33 @@ void PutPngChunk(Bytes& out, const char* type, const Bytes& data) {
   Put32BigEndian(out, Crc32(out.data() + start, out.size() - start));
 }
 
-Bytes EncodePng(const std::vector<int>& coverage) {
+Bytes EncodePng(const std::vector<int>& coverage, int size) {
   // Rows of filter byte 0 (none) followed by black pixels whose alpha is the coverage.
   Bytes raw;
-  for (int y = 0; y < kSize; ++y) {
+  for (int y = 0; y < size; ++y) {
     raw.push_back(0);
-    for (int x = 0; x < kSize; ++x) {
-      const int c = coverage[y * kSize + x];
+    for (int x = 0; x < size; ++x) {
+      const int c = coverage[y * size + x];
       const int alpha = (c * 255 + kSubsamples * kSubsamples / 2) / (kSubsamples * kSubsamples);
       raw.insert(raw.end(), {0, 0, 0, static_cast<uint8_t>(alpha)});
     }
   }
-  // A zlib stream of one final stored block: 4,128 bytes fit in one (at most 65,535).
-  Bytes zlib = {0x78, 0x01, 0x01};
-  Put16(zlib, static_cast<uint32_t>(raw.size()));
-  Put16(zlib, static_cast<uint32_t>(~raw.size() & 0xFFFF));
-  zlib.insert(zlib.end(), raw.begin(), raw.end());
+  // A zlib stream of stored blocks of at most 65,535 bytes, the last one marked
+  // final: 32x32 (4,128 bytes) fits in one.
+  constexpr size_t kMaxStored = 65535;
+  Bytes zlib = {0x78, 0x01};
+  for (size_t start = 0; start < raw.size(); start += kMaxStored) {
+    const size_t length = std::min(kMaxStored, raw.size() - start);
+    zlib.push_back(start + length == raw.size() ? 1 : 0);
+    Put16(zlib, static_cast<uint32_t>(length));
+    Put16(zlib, static_cast<uint32_t>(~length & 0xFFFF));
+    zlib.insert(zlib.end(), raw.begin() + start, raw.begin() + start + length);
+  }
   Put32BigEndian(zlib, Adler32(raw));
 
   Bytes header;
-  Put32BigEndian(header, kSize);
-  Put32BigEndian(header, kSize);
+  Put32BigEndian(header, size);
+  Put32BigEndian(header, size);
   header.insert(header.end(),
                 {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
 
@@ -223,12 +233,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[argc - 1];
-  const std::vector<int> coverage = CoverageMap();
-  const struct {
+  const std::vector<int> coverage = CoverageMap(kSize);
+  struct File {
     std::string name;
     Bytes bytes;
-  } files[] = {{dir + "/quorvile.png", EncodePng(coverage)},
-               {dir + "/quorvile.ico", EncodeIco(coverage)}};
+  };
+  std::vector<File> files = {{dir + "/quorvile.png", EncodePng(coverage, kSize)},
+                             {dir + "/quorvile.ico", EncodeIco(coverage)}};
+  for (int size : kLargerSizes) {
+    files.push_back(
+        {dir + "/quorvile-" + std::to_string(size) + ".png", EncodePng(CoverageMap(size), size)});
+  }
   int status = 0;
   for (const auto& file : files) {
     if (check) {

@@ -1,0 +1,60 @@
+# What a Linux installation holds besides the programs, the desktop entry and
+# the icons (cmake/desktop.cmake): the manual pages, the AppStream metainfo,
+# the copyright and the changelog; and the Debian package of all of it, built
+# with `cpack -G DEB` in the build directory (scripts/package-deb.sh does it
+# and checks the package).
+find_program(QUORVILE_GZIP gzip REQUIRED)
+
+# The version in each file comes from project().
+set(generated ${PROJECT_BINARY_DIR}/generated)
+configure_file(data/quorvile.metainfo.xml.in ${generated}/${QUORVILE_APP_ID}.metainfo.xml @ONLY)
+configure_file(data/changelog.in ${generated}/changelog @ONLY)
+
+# Debian wants the manual pages and the changelog compressed with gzip -9,
+# without a name or time stamp in the header (-n), so the bytes are reproducible.
+set(compressed)
+foreach(page quorvile.1 quorvile-render.1)
+  configure_file(data/${page} ${generated}/${page} @ONLY)
+  list(APPEND compressed ${page})
+endforeach()
+list(APPEND compressed changelog)
+set(gzipped)
+foreach(file ${compressed})
+  add_custom_command(OUTPUT ${generated}/${file}.gz
+    COMMAND ${QUORVILE_GZIP} -9nkf ${generated}/${file}
+    DEPENDS ${generated}/${file} VERBATIM)
+  list(APPEND gzipped ${generated}/${file}.gz)
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${gzipped})
+
+install(FILES ${generated}/quorvile.1.gz ${generated}/quorvile-render.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${generated}/${QUORVILE_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES data/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The package: quorvile_<version>_amd64.deb, its dependencies computed from the
+# binaries by dpkg-shlibdeps, the binaries stripped.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvile)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "quorvile developers <maintainers@users.noreply.c-seed-89ce125f.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draw parametric curves and save them as BMP pictures")
+set(CPACK_PACKAGE_DESCRIPTION
+    "quorvile opens one fixed-size window with a 640x480 canvas and shows one of
+nine built-in paths as a chain of one-pixel lines. From its menu you pick the
+path, change the background and drawing colours, and save the picture as a
+24-bit BMP file. Every picture is exact: the same path and colours give the
+same bytes on every platform.
+
+The package also holds quorvile-render, which writes the same pictures from
+the command line.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+include(CPack)
