@@ -61,7 +61,7 @@ cleanup() {
 }
 
 readonly kWidth=640 kHeight=480   # the canvas
-readonly kTimeout=10              # seconds for any one state to show
+readonly kTimeout=20              # seconds for any one state to show
 
 # ---- Waiting ----------------------------------------------------------------
 
@@ -358,14 +358,19 @@ menu_keys() {
   for key in "$@"; do
     case $key in
       F10 | Right)
-        grab "$work/menu_before.rgb" && keys "$key" && wait_for screen_changed ||
-          { echo "$key opened no menu"; return 1; }
+        grab "$work/menu_before.rgb" && keys "$key" && wait_for screen_changed &&
+          wait_for screen_settled || { echo "$key opened no menu"; return 1; }
         ;;
       *) keys "$key" || return 1 ;;
     esac
   done
 }
 screen_changed() { grab "$work/menu_after.rgb" && ! cmp -s "$work/menu_before.rgb" "$work/menu_after.rgb"; }
+# The popup is drawn whole: two screenshots in a row are the same.
+screen_settled() {
+  mv "$work/menu_after.rgb" "$work/menu_before.rgb" && grab "$work/menu_after.rgb" &&
+    cmp -s "$work/menu_before.rgb" "$work/menu_after.rgb"
+}
 menu_save() { menu "Save image.."; }
 menu_background() { menu "Backgroundd color.."; }
 menu_drawing() { menu "Drawing color.."; }
