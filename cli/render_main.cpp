@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/render_main.h"
 #include "export/bmp.h"
 #include "export/file_system.h"
 #include "export/picture_format.h"
@@ -246,7 +247,7 @@ bool WriteFile(const Arguments& args, std::string& reason) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RenderMain(int argc, char** argv) {
   Arguments args;
   const std::string problem = Parse(argc, argv, args);
   if (args.help || args.version) {
@@ -280,3 +281,9 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+#ifndef _WIN32  // Windows: cli/arguments_win32.cpp, from the wide command line
+int main(int argc, char** argv) {
+  return RenderMain(argc, argv);
+}
+#endif

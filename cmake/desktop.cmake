@@ -7,6 +7,9 @@ if(WIN32)
   set_source_files_properties(ui/quorvile.rc PROPERTIES
     INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/ui/icon
     OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/ui/icon/quorvile.ico)
+  # Its version resource and manifest: visual styles, DPI awareness, UTF-8.
+  include(cmake/windows_resources.cmake)
+  quorvile_windows_resources(quorvile "quorvile" COMMON_CONTROLS)
   target_link_libraries(quorvile PRIVATE quorvile_app quorvile_warnings
     user32 gdi32 comdlg32 comctl32)
   include(cmake/package.cmake)

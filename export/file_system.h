@@ -15,7 +15,9 @@
 // ---- Text and paths -------------------------------------------------------
 
 // The process's working directory with a trailing separator added unless it
-// has one, or "" when it cannot be read.
+// has one, or "" when it cannot be read, or not written exactly in the
+// platform's single-byte text (a folder name outside a legacy Windows code
+// page).
 std::string FsWorkingDirectory();
 
 // A lower-cased copy of single-byte text, by the platform's rules.

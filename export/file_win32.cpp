@@ -18,7 +18,9 @@
 //   is no longer than the file's own, so any full name that CreateFile takes
 //   fits it too. Ctrl+C, Ctrl+Break and closing the console wait until the
 //   save is over. Paths separate with "\" or "/"; lower-casing is
-//   CharLowerA's, by the ANSI code page.
+//   CharLowerA's, by the ANSI code page. Text from the wide functions (the
+//   working directory) is taken only when the ANSI code page can hold it
+//   exactly (UTF-8 always can): a lossy copy would name another folder.
 // LIMITATIONS: a name that is a symbolic link or junction is replaced by a
 //   plain file; the link's target is not written. A file written in place is
 //   at most 64 MiB. A process ended by TerminateProcess during a save can
@@ -37,6 +39,7 @@
 #include <string>
 
 #include "export/file_system.h"
+#include "export/text_win32.h"
 
 namespace {
 
@@ -344,12 +347,16 @@ bool FsReplaceFile(const std::string& name, std::span<const FsBytes> parts, std:
 // ---- Text and paths -------------------------------------------------------
 
 std::string FsWorkingDirectory() {
-  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return "";
-  std::string directory(size, '\0');
-  const DWORD length = GetCurrentDirectoryA(size, directory.data());
+  std::wstring wide(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, wide.data());
   if (length == 0 || length >= size) return "";
-  directory.resize(length);
+  wide.resize(length);
+  // GetCurrentDirectoryA would put "?" or a look-alike for what the code
+  // page lacks, and the suggestion would point at another folder.
+  std::string directory;
+  if (!FsNarrowText(wide, kFsActiveCodePage, directory)) return "";
   // A drive root such as C:\ already ends in its one backslash.
   if (directory.back() != '\\') directory += '\\';
   return directory;
@@ -366,4 +373,72 @@ std::string FsLowerCase(std::string text) {
 
 bool FsIsPathSeparator(char c) {
   return c == '\\' || c == '/';
+}
+
+// ---- Text between the code page and UTF-16 --------------------------------
+
+namespace {
+
+UINT CodePage(unsigned codePage) {
+  return codePage == kFsActiveCodePage ? GetACP() : codePage;
+}
+
+// wide with "?" for each lone surrogate, the one thing UTF-8 cannot encode.
+std::wstring WithoutLoneSurrogates(std::wstring_view wide) {
+  std::wstring clean(wide);
+  for (size_t i = 0; i < clean.size(); ++i) {
+    const wchar_t c = clean[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    const bool pairs =
+        high && i + 1 < clean.size() && clean[i + 1] >= 0xDC00 && clean[i + 1] <= 0xDFFF;
+    if (pairs) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      clean[i] = L'?';
+    }
+  }
+  return clean;
+}
+
+// WideCharToMultiByte into a string; false when the system refused.
+bool Encode(UINT page, DWORD flags, std::wstring_view wide, BOOL* usedDefault,
+            std::string& narrow) {
+  const char* defaultChar = usedDefault ? "?" : nullptr;  // UTF-8 takes neither
+  const int length = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(page, flags, wide.data(), length, nullptr, 0, defaultChar, usedDefault);
+  if (size <= 0) return false;
+  narrow.assign(static_cast<size_t>(size), '\0');
+  return WideCharToMultiByte(page, flags, wide.data(), length, narrow.data(), size, defaultChar,
+                             usedDefault) == size;
+}
+
+}  // namespace
+
+bool FsNarrowText(std::wstring_view wide, unsigned codePage, std::string& narrow) {
+  narrow.clear();
+  if (wide.empty()) return true;
+  const UINT page = CodePage(codePage);
+  if (page == CP_UTF8) {
+    if (Encode(page, WC_ERR_INVALID_CHARS, wide, nullptr, narrow)) return true;
+    Encode(page, 0, WithoutLoneSurrogates(wide), nullptr, narrow);
+    return false;
+  }
+  BOOL usedDefault = FALSE;
+  if (!Encode(page, WC_NO_BEST_FIT_CHARS, wide, &usedDefault, narrow)) {
+    narrow.assign(wide.size(), '?');
+    return false;
+  }
+  return !usedDefault;
+}
+
+std::wstring FsWideText(std::string_view narrow, unsigned codePage) {
+  if (narrow.empty()) return L"";
+  const UINT page = CodePage(codePage);
+  const int length = static_cast<int>(narrow.size());
+  const int size = MultiByteToWideChar(page, 0, narrow.data(), length, nullptr, 0);
+  if (size <= 0) return std::wstring(narrow.size(), L'\xFFFD');
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(page, 0, narrow.data(), length, wide.data(), size);
+  return wide;
 }

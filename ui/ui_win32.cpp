@@ -1,11 +1,21 @@
 // quorvile's window-system layer for Windows, through the ANSI functions of
-// user32, gdi32, comdlg32 and comctl32.
+// user32, gdi32, comdlg32 and comctl32 (the save dialog's wide one, so that
+// the chosen name comes back exactly).
 //
 // PLATFORM: Windows, 64-bit; built with mingw-w64 and tested under Wine.
+//   The manifest declares per-monitor DPI awareness: Windows never stretches
+//   the window, so the canvas is 640x480 device pixels, one screen pixel per
+//   picture pixel, at any DPI. The frame, caption, menu bar and the system's
+//   dialogs are drawn by Windows at the window's DPI; the outer size comes
+//   from AdjustWindowRectExForDpi for that DPI (AdjustWindowRectEx where
+//   user32 lacks it, before Windows 10 1607), at the start and whenever the
+//   window moves to a monitor of another DPI.
 // LIMITATIONS: one main window with one canvas and one menu bar. Text is
-//   single-byte, in the ANSI code page. Menus nest at most kMaxMenuDepth
-//   deep; a modal dialog disables at most kMaxModalWindows other windows of
-//   the program.
+//   single-byte, in the ANSI code page (UTF-8 by the manifest on Windows 10
+//   1903 and later); the save dialog's name comes back in it exactly, or with
+//   "?", which no file name may hold, for each character it cannot encode. Menus nest at most
+//   kMaxMenuDepth deep; a modal dialog disables at most kMaxModalWindows other windows of the
+//   program.
 // CONFIGURATION: none read.
 // DEPENDENCIES: user32, gdi32, comdlg32, comctl32; icon resource 1 from
 //   ui/quorvile.rc. Files and paths are export/file_win32.cpp's.
@@ -26,6 +36,7 @@
 #include <cstring>
 
 #include "export/file_system.h"
+#include "export/text_win32.h"
 #include "ui/ui.h"
 #include "ui/ui_win32.h"
 
@@ -40,11 +51,22 @@ static_assert(kSaveFlags == 0x0008080C);
 constexpr int kMaxMenuDepth = 8;
 constexpr int kMaxModalWindows = 64;
 constexpr int kEventQueueSize = 8;
+constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
+
+// user32's DPI functions of Windows 10 1607 and later, looked up at run time.
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+using GetDpiForSystemFunction = UINT(WINAPI*)();
+using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
 struct PlatformData {
   HINSTANCE instance;
   bool classesRegistered;
-  HWND window;  // the main window
+  HWND window;                    // the main window
+  int clientWidth, clientHeight;  // its client area without the menu bar, in device pixels
+
+  GetDpiForWindowFunction getDpiForWindow;  // null where user32 lacks them
+  GetDpiForSystemFunction getDpiForSystem;
+  AdjustWindowRectExForDpiFunction adjustWindowRectExForDpi;
   HWND canvas;  // its child window, painted from canvasBits
 
   // The canvas buffer: a 24-bit bottom-up DIB section, selected into canvasDc.
@@ -74,6 +96,36 @@ static PlatformData platform;
 
 namespace {
 
+// A function of user32 by name, as the type it has, or null.
+template <typename Function>
+Function User32Function(const char* name) {
+  const HMODULE user32 = GetModuleHandleA("user32.dll");
+  const FARPROC found = user32 ? GetProcAddress(user32, name) : nullptr;
+  // Through void (*)(), the one function type that converts without a warning.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// The outer size of a window whose client area, menu bar excluded, is the
+// program's at this DPI (0: as AdjustWindowRectEx sees the system).
+bool OuterSize(UINT dpi, SIZE& size) {
+  RECT outer = {0, 0, platform.clientWidth, platform.clientHeight};
+  const BOOL adjusted = dpi != 0 && platform.adjustWindowRectExForDpi
+                            ? platform.adjustWindowRectExForDpi(&outer, kWindowStyle, FALSE, 0, dpi)
+                            : AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
+  size = {outer.right - outer.left, outer.bottom - outer.top};
+  return adjusted != 0;
+}
+
+// The window moved to a monitor of another DPI: it goes where Windows
+// suggests, at the size that keeps its client area, whatever size was
+// suggested with it (that one scales the client area too).
+void FollowDpi(HWND hwnd, UINT dpi, const RECT& suggested) {
+  SIZE size;
+  if (!OuterSize(dpi, size)) return;
+  SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, size.cx, size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void PushEvent(UiEvent event) {
   if (platform.eventCount == kEventQueueSize) return;  // a user cannot get this far ahead
   platform.events[(platform.firstEvent + platform.eventCount) % kEventQueueSize] = event;
@@ -90,6 +142,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       // Close box, Alt+F4 and the system menu's "Close" all arrive here. Only
       // report it: the window stays until UiShutDown destroys it.
       PushEvent({UiEventKind::kClose, 0});
+      return 0;
+    case kDpiChanged:
+      FollowDpi(hwnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -225,6 +280,10 @@ int CentredOrigin(int screen, int outer) {
 
 bool UiInit() {
   platform.instance = GetModuleHandleA(nullptr);
+  platform.getDpiForWindow = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+  platform.getDpiForSystem = User32Function<GetDpiForSystemFunction>("GetDpiForSystem");
+  platform.adjustWindowRectExForDpi =
+      User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
   // The common dialogs draw with comctl32's controls.
   const INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
@@ -250,16 +309,21 @@ bool UiInit() {
 bool UiOpenWindow(const char* title, int clientWidth, int clientHeight) {
   if (!platform.classesRegistered || platform.window) return false;
   // The outer size for the client area alone: the menu bar comes later and
-  // takes its height from the client area.
-  RECT outer = {0, 0, clientWidth, clientHeight};
-  if (!AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0)) return false;
-  const int width = outer.right - outer.left;
-  const int height = outer.bottom - outer.top;
-  const int x = CentredOrigin(GetSystemMetrics(SM_CXSCREEN), width);
-  const int y = CentredOrigin(GetSystemMetrics(SM_CYSCREEN), height);
-  platform.window = CreateWindowExA(0, kWindowClass, title, kWindowStyle, x, y, width, height,
+  // takes its height from the client area. It is made at the system's DPI,
+  // the primary monitor's, where it is centred.
+  platform.clientWidth = clientWidth;
+  platform.clientHeight = clientHeight;
+  const UINT systemDpi = platform.getDpiForSystem ? platform.getDpiForSystem() : 0;
+  SIZE outer;
+  if (!OuterSize(systemDpi, outer)) return false;
+  const int x = CentredOrigin(GetSystemMetrics(SM_CXSCREEN), outer.cx);
+  const int y = CentredOrigin(GetSystemMetrics(SM_CYSCREEN), outer.cy);
+  platform.window = CreateWindowExA(0, kWindowClass, title, kWindowStyle, x, y, outer.cx, outer.cy,
                                     nullptr, nullptr, platform.instance, nullptr);
   if (!platform.window) return false;
+  // Its own DPI, should it differ: the same place, the size for that DPI.
+  const UINT dpi = platform.getDpiForWindow ? platform.getDpiForWindow(platform.window) : 0;
+  if (dpi != 0 && dpi != systemDpi) FollowDpi(platform.window, dpi, RECT{x, y, 0, 0});
   ShowWindow(platform.window, SW_SHOWNORMAL);  // shows and activates
   UpdateWindow(platform.window);
   return true;
@@ -417,25 +481,37 @@ int ChooseColour() {
 
 std::string UiSaveFileDialog(const char* title, const std::string& suggestion, const char* pattern,
                              int filterIndex) {
-  const std::string filter = SaveDialogFilter(pattern);
+  // The wide dialog, so that the chosen name comes back exactly or with "?"
+  // (GetSaveFileNameA would put a look-alike of another file's name for a
+  // character the code page lacks).
+  const std::wstring filter = FsWideText(SaveDialogFilter(pattern), kFsActiveCodePage);
+  const std::wstring wideTitle = FsWideText(title, kFsActiveCodePage);
   std::string directory;
-  char name[kSaveNameBuffer];
-  SplitSaveSuggestion(suggestion, directory, name);
+  char narrowName[kSaveNameBuffer];
+  SplitSaveSuggestion(suggestion, directory, narrowName);
+  const std::wstring wideDirectory = FsWideText(directory, kFsActiveCodePage);
+  wchar_t name[kSaveNameBuffer] = L"";
+  const std::wstring suggested = FsWideText(narrowName, kFsActiveCodePage);
+  suggested.copy(name, std::min<size_t>(suggested.size(), kSaveNameBuffer - 1));
   ModalScope scope;
   BeginModal(scope);
-  OPENFILENAMEA dialog = {};
+  OPENFILENAMEW dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = scope.owner;
   dialog.lpstrFilter = filter.c_str();
   dialog.nFilterIndex = static_cast<DWORD>(filterIndex) + 1;  // Win32 counts the pairs from 1
   dialog.lpstrFile = name;
-  dialog.nMaxFile = sizeof name;
-  dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
-  dialog.lpstrTitle = title;
+  dialog.nMaxFile = kSaveNameBuffer;
+  dialog.lpstrInitialDir = directory.empty() ? nullptr : wideDirectory.c_str();
+  dialog.lpstrTitle = wideTitle.c_str();
   dialog.Flags = kSaveFlags;
-  const BOOL chosen = GetSaveFileNameA(&dialog);
+  const BOOL chosen = GetSaveFileNameW(&dialog);
   EndModal(scope);
-  return chosen ? std::string(name) : std::string();
+  std::string chosenName;
+  // A name the code page cannot hold keeps its "?": its save fails with the
+  // program's message instead of writing another file.
+  if (chosen) FsNarrowText(name, kFsActiveCodePage, chosenName);
+  return chosenName;
 }
 
 void UiMessageBox(const char* title, const char* text) {

@@ -14,7 +14,16 @@
 //
 // With arguments it acts instead, for the checks that need another program in
 // front: `post HWND MESSAGE WPARAM` posts a message, `topmost HWND 0|1` makes
-// a window topmost or not.
+// a window topmost or not. And it reads what the system and a program file
+// say of themselves:
+//   `dpi` prints the system's DPI and, at that DPI, the outer size of a
+//     quorvile window with a 640x480 client area, the caption's and the menu
+//     bar's heights:  dpi=144 outer=w,h caption=N menu=N
+//   `resources FILE` prints FILE's version resource (its fixed part and the
+//     U.S. English strings) and its manifest (RT_MANIFEST 1) as it is:
+//     fixed file=1.0.0.0 product=1.0.0.0 / string NAME=VALUE / manifest, then
+//     the XML (RT_MANIFEST is resource type 24).
+// The probe is DPI-aware itself, so that it sees every window in device pixels.
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX  // std::min, not the macro
@@ -29,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,6 +135,76 @@ BOOL CALLBACK PrintTop(HWND hwnd, LPARAM) {
   return TRUE;
 }
 
+// The quorvile window's outer size and the system parts, at the system's DPI.
+int PrintDpi() {
+  using ForSystem = UINT(WINAPI*)();
+  using Adjust = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  using Metrics = int(WINAPI*)(int, UINT);
+  const HMODULE user32 = GetModuleHandleA("user32.dll");
+  const auto look = [&](const char* name) {
+    return reinterpret_cast<void (*)()>(GetProcAddress(user32, name));
+  };
+  const auto forSystem = reinterpret_cast<ForSystem>(look("GetDpiForSystem"));
+  const auto adjust = reinterpret_cast<Adjust>(look("AdjustWindowRectExForDpi"));
+  const auto metrics = reinterpret_cast<Metrics>(look("GetSystemMetricsForDpi"));
+  if (!forSystem || !adjust || !metrics) {
+    std::fprintf(stderr, "win32_probe: user32 lacks the DPI functions\n");
+    return 1;
+  }
+  const UINT dpi = forSystem();
+  RECT outer = {0, 0, 640, 480};
+  adjust(&outer, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, 0, dpi);
+  std::printf("dpi=%u outer=%ld,%ld caption=%d menu=%d\n", dpi, outer.right - outer.left,
+              outer.bottom - outer.top, metrics(SM_CYCAPTION, dpi), metrics(SM_CYMENU, dpi));
+  return 0;
+}
+
+std::string Narrow(const wchar_t* wide) {
+  char narrow[1024] = "";
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
+  return narrow;
+}
+
+int PrintResources(const char* file) {
+  const std::wstring name(file, file + std::strlen(file));  // ASCII names only
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(name.c_str(), &ignored);
+  std::vector<char> info(size);
+  if (size == 0 || !GetFileVersionInfoW(name.c_str(), 0, size, info.data())) {
+    std::fprintf(stderr, "win32_probe: no version resource in %s\n", file);
+    return 1;
+  }
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed) {
+    std::printf("fixed file=%lu.%lu.%lu.%lu product=%lu.%lu.%lu.%lu\n",
+                fixed->dwFileVersionMS >> 16, fixed->dwFileVersionMS & 0xFFFF,
+                fixed->dwFileVersionLS >> 16, fixed->dwFileVersionLS & 0xFFFF,
+                fixed->dwProductVersionMS >> 16, fixed->dwProductVersionMS & 0xFFFF,
+                fixed->dwProductVersionLS >> 16, fixed->dwProductVersionLS & 0xFFFF);
+  }
+  for (const wchar_t* key : {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName",
+                             L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+    wchar_t* value = nullptr;
+    if (VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) {
+      std::printf("string %s=%s\n", Narrow(key).c_str(), Narrow(value).c_str());
+    }
+  }
+  const HMODULE module = LoadLibraryExW(name.c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  const HRSRC found =
+      module ? FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) : nullptr;
+  const HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  if (!loaded) {
+    std::fprintf(stderr, "win32_probe: no manifest in %s\n", file);
+    return 1;
+  }
+  std::printf("manifest\n");
+  std::fwrite(LockResource(loaded), 1, SizeofResource(module, found), stdout);
+  return 0;
+}
+
 HWND HandleArgument(const char* text) {
   return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(text, nullptr, 0)));
 }
@@ -132,7 +212,10 @@ HWND HandleArgument(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetProcessDPIAware();
   const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "dpi" && argc == 2) return PrintDpi();
+  if (command == "resources" && argc == 3) return PrintResources(argv[2]);
   if (command == "post" && argc == 5) {
     const auto message = static_cast<UINT>(std::strtoul(argv[3], nullptr, 0));
     const auto wParam = static_cast<WPARAM>(std::strtoull(argv[4], nullptr, 0));
@@ -146,7 +229,9 @@ int main(int argc, char** argv) {
                : 1;
   }
   if (argc > 1) {
-    std::fprintf(stderr, "usage: win32_probe [post HWND MESSAGE WPARAM | topmost HWND 0|1]\n");
+    std::fprintf(stderr,
+                 "usage: win32_probe [post HWND MESSAGE WPARAM | topmost HWND 0|1 | dpi |"
+                 " resources FILE]\n");
     return 2;
   }
   EnumWindows(PrintTop, 0);

@@ -12,7 +12,17 @@
 #                 win32_probe.exe and screenshots: window, canvas, menu, colour
 #                 dialog, save dialog, error box, and "quit";
 #   close         the other three ways to end it;
-#   small-screen  its place on a screen smaller than the window.
+#   small-screen  its place on a screen smaller than the window;
+#   resources     the version resource and the manifest, read back from both
+#                 .exe files (win32_probe, and windres), against project()'s
+#                 version;
+#   dpi           at 144 DPI: the canvas still the picture pixel for pixel,
+#                 the client area 640x480, the outer size
+#                 AdjustWindowRectExForDpi's;
+#   unicode       names outside the legacy code pages: a folder 图片 to start
+#                 in, 图 typed in the save dialog, the renderer's FILE; and,
+#                 with the UTF-8 code page taken out of the manifest, such
+#                 names fail with the program's message, nothing is written.
 # The keys and ids of the menu entries come from the Linux build's
 # tests/menu_routes, which prints them from the menu the program builds.
 #
@@ -29,7 +39,8 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 # Each section, and the screen it runs on ("-": none).
 readonly sections=("build -" "unit 1280x1024" "pictures 1280x1024" "files 1280x1024"
-  "drive 1280x1024" "close 1280x1024" "small-screen 700x500")
+  "drive 1280x1024" "close 1280x1024" "small-screen 700x500"
+  "resources -" "dpi 1280x1024" "unicode 1280x1024")
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${sections[@]%% *}"
   exit 0
@@ -624,8 +635,215 @@ section_small_screen() {
   check "... and Alt+F4 ends it with exit code 0" test "$(exit_code)" = 0
 }
 
+# ---- resources: the version resource and the manifest of both programs -----
+
+section_resources() {
+  local version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")
+  check "(the project's version is known: $version)" test -n "$version"
+  check "the Linux renderer says the same version" \
+    test "$("$linux/quorvile-render" --version)" = "quorvile-render $version"
+  # MAJOR.MINOR.PATCH.0 in the fixed part, however many parts project() gave.
+  local four
+  four=$(awk -F. '{ printf "%d.%d.%d.%d", $1, $2, $3, $4 }' <<<"$version")
+  # The manifest's entries as "NAME VALUE" lines, each found at its place in
+  # the XML with its namespace.
+  manifest_entries() {
+    python3 -c '
+import sys, xml.etree.ElementTree as ET
+ns = {"a": "urn:schemas-microsoft-com:asm.v1", "c": "urn:schemas-microsoft-com:compatibility.v1",
+      "v3": "urn:schemas-microsoft-com:asm.v3",
+      "s05": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+      "s16": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+      "s19": "http://schemas.microsoft.com/SMI/2019/WindowsSettings"}
+root = ET.parse(sys.argv[1]).getroot()
+for d in root.findall("a:dependency/a:dependentAssembly/a:assemblyIdentity", ns):
+    print("dependency", d.get("name"), d.get("version"), d.get("publicKeyToken"))
+for o in root.findall("c:compatibility/c:application/c:supportedOS", ns):
+    print("supportedOS", o.get("Id"))
+settings = "v3:application/v3:windowsSettings/"
+for tag in ("s05:dpiAware", "s16:dpiAwareness", "s19:activeCodePage"):
+    for e in root.findall(settings + tag, ns):
+        print(tag.split(":")[1], e.text.strip())
+' "$1"
+  }
+  local exe name description dependency expected
+  for exe in quorvile quorvile-render; do
+    name="$work/$exe-resources"
+    wine "$probe_exe" resources "$(zpath "$win/$exe.exe")" >"$name.raw" 2>&1
+    tr -d '\r' <"$name.raw" | sed -n '1,/^manifest$/p' >"$name.txt"
+    tr -d '\r' <"$name.raw" | sed '1,/^manifest$/d' >"$name.xml"
+    description=$([ "$exe" = quorvile ] && echo quorvile || echo "quorvile command-line renderer")
+    check "$exe.exe: fixed file and product version $four" \
+      grep -qx "fixed file=$four product=$four" "$name.txt"
+    local key value
+    while IFS='|' read -r key value; do
+      check "$exe.exe: $key is \"$value\"" grep -qxF "string $key=$value" "$name.txt"
+    done <<<"FileVersion|$version
+ProductVersion|$version
+ProductName|quorvile
+FileDescription|$description
+InternalName|$exe
+OriginalFilename|$exe.exe"
+    # The same strings as windres reads them from the file.
+    check "$exe.exe: windres reads FileVersion $version back" \
+      grep -qF "VALUE \"FileVersion\", \"$version\"" \
+      <(x86_64-w64-mingw32-windres -i "$win/$exe.exe" -O rc 2>/dev/null)
+    dependency=""
+    [ "$exe" = quorvile ] &&
+      dependency="dependency Microsoft.Windows.Common-Controls 6.0.0.0 6595b64144ccf1df
+"
+    expected="${dependency}supportedOS {e2011457-1546-43c5-a5fe-008deee3d3f0}
+supportedOS {35138b9a-5d96-4fbd-8e2d-a2440225f93a}
+supportedOS {4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}
+supportedOS {1f676c76-80e1-4239-95bb-83d0f6d0da78}
+supportedOS {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}
+dpiAware true/pm
+dpiAwareness PerMonitorV2,PerMonitor
+activeCodePage UTF-8"
+    manifest_entries "$name.xml" >"$name.entries" 2>&1
+    check "$exe.exe: manifest RT_MANIFEST 1 with $(wc -l <<<"$expected") entries in place" \
+      test "$(cat "$name.entries")" = "$expected"
+    [ "$(cat "$name.entries")" = "$expected" ] || diff <(echo "$expected") "$name.entries"
+  done
+}
+
+# ---- dpi: quorvile.exe at 144 DPI -------------------------------------------
+
+# Wine 8 takes the system DPI from HKCU\Control Panel\Desktop\LogPixels. Only
+# the dpi section sets it, with a mark in the prefix, so that a run cut short
+# still gives the next one back its 96 DPI.
+dpi_key='HKCU\Control Panel\Desktop'
+dpi_mark="$WINEPREFIX/.quorvile-dpi-set"
+restore_dpi() {
+  [ -f "$dpi_mark" ] || return 0
+  wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
+  rm -f "$dpi_mark"
+}
+
+section_dpi() {
+  drive_setup
+  wine "$probe_exe" dpi >"$work/dpi-96.raw" 2>&1
+  touch "$dpi_mark"
+  trap 'restore_dpi; stop_all' EXIT
+  wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+  wine "$probe_exe" dpi >"$work/dpi-144.raw" 2>&1
+  local at96 at144
+  at96=$(tr -d '\r' <"$work/dpi-96.raw")
+  at144=$(tr -d '\r' <"$work/dpi-144.raw")
+  check "(the system DPI is 96, then 144)" \
+    test "$(field " $at96" dpi),$(field " $at144" dpi)" = 96,144
+  echo "  at 96 DPI: caption $(field "$at96" caption), menu bar $(field "$at96" menu) rows," \
+    "outer $(field "$at96" outer); at 144: caption $(field "$at144" caption)," \
+    "menu bar $(field "$at144" menu), outer $(field "$at144" outer)"
+
+  check "at 144 DPI the canvas shows path 1, pixel for pixel" start_program "$cwd"
+  local main canvas menu_rows
+  main=$(main_line)
+  menu_rows=$(field "$at144" menu)
+  check "the outer size is AdjustWindowRectExForDpi's at 144 ($(field "$at144" outer))" \
+    test "$(field "$main" rect | cut -d, -f3,4)" = "$(field "$at144" outer)"
+  check "the client area is 640x480 less the menu bar's $menu_rows rows" \
+    test "$(field "$main" client)" = "640,$((480 - menu_rows))"
+  canvas=$(children "$(field "$main" hwnd)")
+  check "the canvas is 640x480 device pixels at (0,0)" test "$(field "$canvas" rect)" = "0,0,640,480"
+  menu 7
+  check "Paths then 7 shows path 7, pixel for pixel" poll canvas_is "$ref/7.bmp"
+  keys alt+F4
+  check "Alt+F4 ends it with exit code 0" test "$(exit_code)" = 0
+  restore_dpi
+  trap stop_all EXIT
+  wine "$probe_exe" dpi >"$work/dpi-after.raw" 2>&1
+  check "the prefix is back at 96 DPI" test "$(field " $(tr -d '\r' <"$work/dpi-after.raw")" dpi)" = 96
+}
+
+# ---- unicode: names outside the legacy code pages ---------------------------
+
+section_unicode() {
+  drive_setup
+  local folder="$work/图片"
+  mkdir -p "$folder"
+  render() { "$linux/quorvile-render" "$@"; }
+  render 9 "$work/9.bmp"
+  (cd "$folder" && wine "$win/quorvile-render.exe" 9 图9.bmp >>"$work/render.log" 2>&1)
+  check "quorvile-render.exe writes FILE 图9.bmp under that name" cmp -s "$work/9.bmp" "$folder/图9.bmp"
+
+  save_dialog() { wait_active "Please choose file to save" "#32770"; }
+  saved() { [ -f "$1" ] && [ "$(stat -c %s "$1")" = 921654 ]; }
+  check "started in 图片 it shows path 1" start_program "$folder"
+  menu "Save image.."
+  check "Save image.. opens the save dialog" poll save_dialog
+  local dialog
+  dialog=$(field "$(top "Please choose file to save" "#32770")" hwnd)
+  check "it starts in the working directory 图片" \
+    test "$(text "$(child "$dialog" 1137 ComboBox)")" = 图片
+  keys Return
+  check "Enter saves the suggestion 1.bmp in 图片" poll saved "$folder/1.bmp"
+  check "... with the picture's bytes" cmp -s "$folder/1.bmp" "$ref/1.bmp"
+  check "... and the window back" poll main_is_back
+  menu "Save image.."
+  check "the save dialog opens again" poll save_dialog
+  retype 图
+  keys Return
+  check "a typed 图 is saved as 图.bmp" poll saved "$folder/图.bmp"
+  check "... with the picture's bytes" cmp -s "$folder/图.bmp" "$ref/1.bmp"
+  check "... and the window back" poll main_is_back
+  menu quit up
+  check "quit ends it with exit code 0" test "$(exit_code)" = 0
+
+  # The programs as on a Windows older than 10 1903: the same files with the
+  # manifest's UTF-8 taken out (Wine then uses the locale's legacy page).
+  local legacy="$work/legacy"
+  mkdir -p "$legacy"
+  for exe in quorvile quorvile-render; do
+    python3 -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+entry = b">UTF-8</activeCodePage>"
+assert data.count(entry) == 1
+open(sys.argv[2], "wb").write(data.replace(entry, b">xxxxx</activeCodePage>"))
+' "$win/$exe.exe" "$legacy/$exe.exe"
+  done
+  check "(the legacy copies are made)" test -f "$legacy/quorvile.exe" -a -f "$legacy/quorvile-render.exe"
+  local name code
+  for name in 图.bmp ｘ.bmp; do
+    (cd "$folder" && exec wine "$legacy/quorvile-render.exe" 9 "$name") >/dev/null 2>"$work/legacy.err"
+    code=$?
+    check "legacy code page: FILE $name fails with exit code 1" test "$code" = 1
+    check "... saying Error writing file!" grep -q "Error writing file!" "$work/legacy.err"
+  done
+  check "... and nothing else is written (no x.bmp for ｘ.bmp, no ?.bmp)" \
+    test "$(ls "$folder" | LC_ALL=C sort | tr '\n' ' ')" = "1.bmp 图.bmp 图9.bmp "
+
+  launch "$rc_file" "$folder" "$legacy/quorvile.exe"
+  check "legacy code page: started in 图片 it shows path 1" poll main_shows "$ref/1.bmp"
+  menu "Save image.."
+  check "Save image.. opens the save dialog" poll save_dialog
+  keys Return
+  error_box() { wait_active quorvile "#32770"; }
+  check "saving the suggestion in 图片 gives the message box" poll error_box
+  dialog=$(field "$(top quorvile "#32770")" hwnd)
+  check "... saying Error writing file!" \
+    test "$(children "$dialog" | grep -c 'text="Error writing file!"')" = 1
+  keys Return
+  check "OK gives the window back" poll main_is_back
+  menu "Save image.."
+  check "the save dialog opens again" poll save_dialog
+  retype "$(zpath "$work")\\图"
+  keys Return
+  check "a typed 图 gives the message box" poll error_box
+  keys Return
+  check "OK gives the window back" poll main_is_back
+  menu quit up
+  check "quit ends it with exit code 0" test "$(exit_code)" = 0
+  check "nothing was written, in 图片 or beside it" \
+    test "$(ls "$folder" | LC_ALL=C sort | tr '\n' ' ')" = "1.bmp 图.bmp 图9.bmp " -a \
+    -z "$(find "$work" -maxdepth 1 -name '*.bmp' ! -name 9.bmp)"
+}
+
 # ---- Running ----------------------------------------------------------------
 
+restore_dpi               # should a dpi section have been cut short
 timeout 30 wineserver -w  # a server left from an earlier run of this prefix
 chosen=("${@:3}")
 [ ${#chosen[@]} -gt 0 ] || chosen=("${sections[@]%% *}")

@@ -1,6 +1,7 @@
 // The Windows layer's own rules: the save dialog's filter and name buffer, the
-// centring, and icon resource 1 of quorvile.exe. Runs under wine (or on
-// Windows); needs no display.
+// centring, the window's size at another DPI, and icon resource 1 of
+// quorvile.exe. Runs under wine (or on Windows); the DPI test opens a
+// window.
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -106,6 +107,52 @@ TEST(CentredOrigin, IntegerHalfOfTheSpareRoomAndZeroWhenTooLarge) {
   for (const CentreCase& c : cases) {
     EXPECT_EQ(CentredOrigin(c.screen, c.outer), c.origin) << c.screen << " " << c.outer;
   }
+}
+
+// ---- The window at another DPI ------------------------------------------
+
+using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+// The outer size of the program's window for a 640x480 client area at dpi.
+SIZE OuterAt(AdjustForDpi adjust, UINT dpi) {
+  RECT r = {0, 0, 640, 480};
+  adjust(&r, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, 0, dpi);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+// WM_DPICHANGED (a move to a monitor of another DPI) suggests a rectangle
+// that scales the client area too: the window takes its place, not its size.
+TEST(DpiChange, KeepsTheClientAreaAtTheSuggestedPlace) {
+  const auto adjust = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+  ASSERT_NE(adjust, nullptr);
+  // Wine without an X display (ctest run outside tests/wine/run.sh) has no
+  // windows; Windows always has a desktop.
+  const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  if (wine && GetEnvironmentVariableA("DISPLAY", nullptr, 0) == 0) GTEST_SKIP() << "no display";
+  ASSERT_TRUE(UiInit());
+  ASSERT_TRUE(UiOpenWindow("dpi test", 640, 480));
+  const HWND window = FindWindowA("QuorvileWindow", "dpi test");
+  ASSERT_NE(window, nullptr);
+  for (const UINT dpi : {144u, 192u, 96u}) {
+    const SIZE outer = OuterAt(adjust, dpi);
+    RECT suggested = {40, 30, 40 + outer.cx * 2, 30 + outer.cy * 2};
+    SendMessageA(window, 0x02E0, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT r, client;
+    GetWindowRect(window, &r);
+    GetClientRect(window, &client);
+    EXPECT_EQ(r.left, 40) << dpi;
+    EXPECT_EQ(r.top, 30) << dpi;
+    EXPECT_EQ(r.right - r.left, outer.cx) << dpi;
+    EXPECT_EQ(r.bottom - r.top, outer.cy) << dpi;
+    // Without a menu bar, at the system's DPI (96 here), the client area is
+    // the whole 640x480.
+    if (dpi == 96) {
+      EXPECT_EQ(client.right, 640);
+      EXPECT_EQ(client.bottom, 480);
+    }
+  }
+  UiShutDown();
 }
 
 // ---- Icon resource 1 ------------------------------------------------------

@@ -1,0 +1,36 @@
+# The version resource and the application manifest of one Windows program,
+# from ui/program.rc.in and ui/program.manifest.in, with the version of
+# project(), its one source:
+#   quorvile_windows_resources(TARGET "File description" [COMMON_CONTROLS])
+# COMMON_CONTROLS names version 6 of comctl32 as a dependency, for the
+# visual styles of the common dialogs and the message box; a console program
+# shows none of them.
+function(quorvile_windows_resources target description)
+  cmake_parse_arguments(PARSE_ARGV 2 resources "COMMON_CONTROLS" "" "")
+  set(QUORVILE_RC_NAME ${target})
+  set(QUORVILE_RC_FILE_NAME ${target}.exe)
+  set(QUORVILE_RC_DESCRIPTION ${description})
+  set(version "${PROJECT_VERSION_MAJOR}" "${PROJECT_VERSION_MINOR}" "${PROJECT_VERSION_PATCH}")
+  list(TRANSFORM version REPLACE "^$" "0")
+  list(APPEND version 0)
+  list(JOIN version "," QUORVILE_RC_VERSION_COMMAS)
+  list(JOIN version "." QUORVILE_RC_VERSION_DOTS)
+  set(QUORVILE_RC_DEPENDENCY "")
+  if(resources_COMMON_CONTROLS)
+    string(CONCAT QUORVILE_RC_DEPENDENCY "\n"
+      "  <dependency>\n"
+      "    <dependentAssembly>\n"
+      "      <assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\"\n"
+      "                        version=\"6.0.0.0\" processorArchitecture=\"*\"\n"
+      "                        publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>\n"
+      "    </dependentAssembly>\n"
+      "  </dependency>")
+  endif()
+  set(generated ${PROJECT_BINARY_DIR}/generated)
+  set(QUORVILE_RC_MANIFEST ${generated}/${target}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/ui/program.manifest.in ${QUORVILE_RC_MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/ui/program.rc.in ${generated}/${target}.rc @ONLY)
+  set_source_files_properties(${generated}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS ${QUORVILE_RC_MANIFEST})
+  target_sources(${target} PRIVATE ${generated}/${target}.rc)
+endfunction()
