@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +23,7 @@
 #include "export/bmp.h"
 #include "export/file_system.h"
 #include "export/picture_format.h"
+#include "export/picture_memory.h"
 #include "export/png.h"
 #include "export/svg.h"
 #include "paths/render.h"
@@ -229,11 +229,11 @@ bool WriteFile(const Arguments& args, std::string& reason) {
     const FsBytes parts[] = {{svg.data(), svg.size()}};
     return WriteTo(args.file, parts, reason);
   }
-  const auto picture = std::make_unique<Picture>();
-  RenderPath(*picture, args.path, args.background, args.drawing);
+  Picture& picture = NewProcessPicture();
+  RenderPath(picture, args.path, args.background, args.drawing);
   if (format == PictureFormat::kPng) {
     std::vector<uint8_t> png;
-    if (!EncodePng(*picture, png, &reason)) return false;
+    if (!EncodePng(picture, png, &reason)) return false;
     const FsBytes parts[] = {{png.data(), png.size()}};
     return WriteTo(args.file, parts, reason);
   }
@@ -241,7 +241,7 @@ bool WriteFile(const Arguments& args, std::string& reason) {
   BmpHeader header;
   EncodeBmpHeader(header);
   const FsBytes parts[] = {{header.data(), header.size()},
-                           {picture->bgr.data(), picture->bgr.size()}};
+                           {picture.bgr.data(), picture.bgr.size()}};
   return WriteTo(args.file, parts, reason);
 }
 

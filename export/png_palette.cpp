@@ -1,51 +1,112 @@
 // The palette and the 1-bit rows that both PNG codecs write. Portable.
 #include "export/png.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
 
-Colour ColourAt(const uint8_t* bgr) {
-  return static_cast<Colour>(bgr[2]) | static_cast<Colour>(bgr[1]) << 8 |
-         static_cast<Colour>(bgr[0]) << 16;
+// A pixel's three bytes as one number, blue in the low byte.
+uint32_t PixelAt(const uint8_t* bgr) {
+  return static_cast<uint32_t>(bgr[0]) | static_cast<uint32_t>(bgr[1]) << 8 |
+         static_cast<uint32_t>(bgr[2]) << 16;
 }
 
-bool SamePixel(const uint8_t* a, const uint8_t* b) {
-  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+Colour ColourOf(uint32_t pixel) {
+  return (pixel >> 16 & 0xFF) | (pixel & 0xFF00) | (pixel & 0xFF) << 16;
+}
+
+uint64_t WordAt(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Eight pixels, 24 bytes, as three words. A run of eight of one colour is
+// the same three words wherever it lies.
+struct Eight {
+  uint64_t word[3];
+};
+
+Eight EightAt(const uint8_t* p) {
+  return {{WordAt(p), WordAt(p + 8), WordAt(p + 16)}};
+}
+
+Eight EightOf(uint32_t pixel) {
+  uint8_t bytes[24];
+  for (int i = 0; i < 8; ++i) {
+    bytes[3 * i] = static_cast<uint8_t>(pixel);
+    bytes[3 * i + 1] = static_cast<uint8_t>(pixel >> 8);
+    bytes[3 * i + 2] = static_cast<uint8_t>(pixel >> 16);
+  }
+  return EightAt(bytes);
+}
+
+// The bytes of word that are not zero, as the low 8 bits (byte 0 in bit 0).
+// The multiplication gathers the eight high bits into the top byte.
+unsigned NonZeroBytes(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const uint64_t high = (((word & kLow7) + kLow7) | word) & ~kLow7;
+  return static_cast<unsigned>(((high >> 7) * 0x0102040810204080) >> 56);
+}
+
+// Four pixels' twelve byte flags (byte 0 in bit 0) to four pixel flags, the
+// first pixel in the high bit: a pixel differs when any of its bytes does.
+constexpr auto kFourPixels = [] {
+  std::array<uint8_t, 4096> table{};
+  for (unsigned bytes = 0; bytes < 4096; ++bytes) {
+    for (int pixel = 0; pixel < 4; ++pixel) {
+      if (bytes >> (3 * pixel) & 7) table[bytes] |= static_cast<uint8_t>(8 >> pixel);
+    }
+  }
+  return table;
+}();
+
+// The eight pixels at e that differ from those of colour, the first pixel in
+// the high bit.
+unsigned Differing(const Eight& e, const Eight& colour) {
+  const unsigned bytes = NonZeroBytes(e.word[0] ^ colour.word[0]) |
+                         NonZeroBytes(e.word[1] ^ colour.word[1]) << 8 |
+                         NonZeroBytes(e.word[2] ^ colour.word[2]) << 16;
+  return static_cast<unsigned>(kFourPixels[bytes & 0xFFF]) << 4 | kFourPixels[bytes >> 12];
 }
 
 }  // namespace
 
 void IndexPicture(const Picture& picture, PngIndexed& indexed) {
-  // Index 0 is the top-left pixel's colour. Runs of eight pixels of it, the
-  // most of any picture, are one comparison with a run of eight.
-  const uint8_t* first = PictureRow(picture, 0);
-  uint8_t eight[24];
-  for (int i = 0; i < 8; ++i) std::memcpy(eight + 3 * i, first, 3);
-  const uint8_t* second = nullptr;
+  // Index 0 is the top-left pixel's colour. Eight pixels at a time, as words:
+  // a run of eight of it, the most of any picture, is three comparisons.
+  const uint32_t first = PixelAt(PictureRow(picture, 0));
+  const Eight ground = EightOf(first);
+  bool two = false;
+  uint32_t second = 0;
+  Eight other{};
   uint8_t* out = indexed.bits;
   for (int y = 0; y < kPictureHeight; ++y) {
     const uint8_t* p = PictureRow(picture, y);
     for (int byte = 0; byte < kPngIndexedRowBytes; ++byte, p += 24) {
-      if (std::memcmp(p, eight, 24) == 0) {
+      const Eight e = EightAt(p);
+      if (((e.word[0] ^ ground.word[0]) | (e.word[1] ^ ground.word[1]) |
+           (e.word[2] ^ ground.word[2])) == 0) {
         *out++ = 0;
         continue;
       }
-      uint8_t bits = 0;
-      for (int bit = 0; bit < 8; ++bit) {
-        const uint8_t* pixel = p + 3 * bit;
-        const bool other = !SamePixel(pixel, first);
-        if (other && !second) second = pixel;
-        if (other && !SamePixel(pixel, second)) {
-          indexed.count = 0;
-          return;
+      if (!two) {  // the first run with another colour: it is the second
+        for (int bit = 0; bit < 8 && !two; ++bit) {
+          second = PixelAt(p + 3 * bit);
+          two = second != first;
         }
-        bits = static_cast<uint8_t>(bits << 1 | (other ? 1 : 0));
+        other = EightOf(second);
       }
-      *out++ = bits;
+      const unsigned bits = Differing(e, ground);
+      if (bits & Differing(e, other)) {  // a pixel of neither colour
+        indexed.count = 0;
+        return;
+      }
+      *out++ = static_cast<uint8_t>(bits);
     }
   }
-  indexed.count = second ? 2 : 1;
-  indexed.colour[0] = ColourAt(first);
-  indexed.colour[1] = second ? ColourAt(second) : 0;
+  indexed.count = two ? 2 : 1;
+  indexed.colour[0] = ColourOf(first);
+  indexed.colour[1] = two ? ColourOf(second) : 0;
 }

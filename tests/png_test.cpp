@@ -153,4 +153,31 @@ TEST(Png, PaletteFollowsTheFirstAppearance) {
   EXPECT_EQ(indexed->count, 0);
 }
 
+// Eight pixels lie across three words: every position in a run of eight and
+// every byte of a pixel must count, both for the bit of the second colour
+// and for a third colour that differs from the second in that byte alone.
+TEST(Png, EveryPixelAndByteOfARunOfEightCounts) {
+  auto picture = std::make_unique<Picture>();
+  auto indexed = std::make_unique<PngIndexed>();
+  const int y = 3, run = 17;  // a run in the middle of a middle row
+  for (int pixel = 0; pixel < 8; ++pixel) {
+    const int x = 8 * run + pixel;
+    for (int channel = 0; channel < 3; ++channel) {
+      const Colour second = 0x01u << (8 * channel);
+      FillRect(*picture, 0, 0, kPictureWidth, kPictureHeight, 0x000000);
+      FillRect(*picture, x, y, 1, 1, second);
+      IndexPicture(*picture, *indexed);
+      ASSERT_EQ(indexed->count, 2) << "pixel " << pixel << " channel " << channel;
+      EXPECT_EQ(indexed->colour[1], second);
+      EXPECT_EQ(indexed->bits[y * kPngIndexedRowBytes + run], 0x80 >> pixel);
+      // The second colour a row earlier, and here a third one differing
+      // from it in this channel alone.
+      FillRect(*picture, 0, y - 1, 1, 1, 0x030303 ^ (0x01u << (8 * channel)));
+      FillRect(*picture, x, y, 1, 1, 0x030303);
+      IndexPicture(*picture, *indexed);
+      EXPECT_EQ(indexed->count, 0) << "pixel " << pixel << " channel " << channel;
+    }
+  }
+}
+
 }  // namespace
