@@ -663,7 +663,8 @@ section_install() {
   echo "  installer: $(basename "$setup"), $(stat -c %s "$setup") bytes"
 
   check "(nothing of quorvile in the prefix before)" \
-    test ! -e "$installed" -a ! -e "$entry_file" -a "$(key_exists && echo key)" = ""
+    test ! -e "$installed" -a ! -e "$entry_file" -a "$(key_exists && echo key)" = "" ||
+    echo "  (an earlier run was stopped half-way: remove $WINEPREFIX to start afresh)"
   drive_files >"$work/before.txt"
   local pending_before
   pending_before=$(reg_value "$session" PendingFileRenameOperations)
@@ -758,17 +759,19 @@ section_install() {
     test "$(ls -A "$profile/Pictures" | tr '\n' ' ')" = "seed.bmp seed.txt "
   timeout 30 wineserver -w  # the uninstaller's copy has ended
 
-  # What is left is the uninstaller's copy, which Windows deletes at the next
-  # start: the restart's work is done here, and the prefix is as it was.
-  local pending
+  # What is left is the uninstaller's copy in the temporary folder, which
+  # Windows deletes at the next start: that is done here, and the prefix is
+  # as it was.
+  drive_files >"$work/after.txt"
+  local left pending
+  left=$(LC_ALL=C comm -13 "$work/before.txt" "$work/after.txt")
   pending=$(reg_value "$session" PendingFileRenameOperations)
-  local copy
-  copy=$(grep -o '~nsu[0-9A-Za-z]*\.tmp' <<<"$pending" | head -n1)
-  others() { sed 's/\\0/\n/g' <<<"$pending" | grep -v -e '^$' | grep -v -F "\\$copy"; }
-  check "only the uninstaller's copy is left to delete at the next start" \
-    test -n "$copy" -a "$(others)" = ""
-  if [ -n "$copy" ] && [ -z "$pending_before" ]; then
-    find "$WINEPREFIX/drive_c" -maxdepth 4 -name "$copy" -exec rm -rf {} +
+  not_the_copy() { grep -v -e '^$' -e '\\~nsu[0-9A-Za-z]*\.tmp' -e '/~nsu[0-9A-Za-z]*\.tmp'; }
+  check "the uninstaller leaves only its copy, for the next start" \
+    test "$(not_the_copy <<<"$left")" = "" -a "$(sed 's/\\0/\n/g' <<<"$pending" | not_the_copy)" = ""
+  sed -n 's|^\(users/[^/]*/Temp/~nsu[0-9A-Za-z]*\.tmp\)$|\1|p' <<<"$left" |
+    while read -r copy; do rm -rf "${WINEPREFIX:?}/drive_c/$copy"; done
+  if [ -n "$pending" ] && [ -z "$pending_before" ]; then
     wine reg delete "$session" /v PendingFileRenameOperations /f >/dev/null 2>&1
   fi
   drive_files >"$work/after.txt"
