@@ -71,7 +71,8 @@ std::set<DWORD> ProcessesOf(const wchar_t* exe) {
   if (snapshot == INVALID_HANDLE_VALUE) return ids;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
     if (_wcsicmp(entry.szExeFile, exe) == 0) ids.insert(entry.th32ProcessID);
   }
   CloseHandle(snapshot);
@@ -102,7 +103,8 @@ HANDLE StartedProcess(const std::wstring& exe, const std::set<DWORD>& before) {
   for (int tries = 0; !exe.empty() && tries < 600; ++tries) {
     for (DWORD id : ProcessesOf(exe.c_str())) {
       if (before.count(id)) continue;
-      if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id)) {
+      if (HANDLE process =
+              OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id)) {
         return process;
       }
     }
