@@ -37,7 +37,18 @@ std::string Utf8(const wchar_t* text) {
   return out;
 }
 
-bool Print(const wchar_t* file) {
+// What a link holds, as the shell reads it.
+struct Link {
+  wchar_t target[MAX_PATH] = L"";
+  wchar_t arguments[1024] = L"";
+  wchar_t directory[MAX_PATH] = L"";
+  wchar_t icon[MAX_PATH] = L"";
+  int icon_index = 0;
+  int show = 0;
+  wchar_t description[1024] = L"";
+};
+
+bool Read(const wchar_t* file, Link& out) {
   IShellLinkW* link = nullptr;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(&link)))) {
@@ -45,23 +56,25 @@ bool Print(const wchar_t* file) {
   }
   IPersistFile* persist = nullptr;
   bool ok = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)));
-  ok = ok && SUCCEEDED(persist->Load(file, STGM_READ));
-  wchar_t target[MAX_PATH] = L"", arguments[1024] = L"", directory[MAX_PATH] = L"",
-          icon[MAX_PATH] = L"", description[1024] = L"";
-  int icon_index = 0, show = 0;
-  ok = ok && SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
-       SUCCEEDED(link->GetArguments(arguments, 1024)) &&
-       SUCCEEDED(link->GetWorkingDirectory(directory, MAX_PATH)) &&
-       SUCCEEDED(link->GetIconLocation(icon, MAX_PATH, &icon_index)) &&
-       SUCCEEDED(link->GetShowCmd(&show)) && SUCCEEDED(link->GetDescription(description, 1024));
-  if (ok) {
-    std::printf("target=%s\narguments=%s\ndirectory=%s\nicon=%s,%d\nshow=%d\ndescription=%s\n",
-                Utf8(target).c_str(), Utf8(arguments).c_str(), Utf8(directory).c_str(),
-                Utf8(icon).c_str(), icon_index, show, Utf8(description).c_str());
-  }
+  ok = ok && SUCCEEDED(persist->Load(file, STGM_READ)) &&
+       SUCCEEDED(link->GetPath(out.target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+       SUCCEEDED(link->GetArguments(out.arguments, 1024)) &&
+       SUCCEEDED(link->GetWorkingDirectory(out.directory, MAX_PATH)) &&
+       SUCCEEDED(link->GetIconLocation(out.icon, MAX_PATH, &out.icon_index)) &&
+       SUCCEEDED(link->GetShowCmd(&out.show)) &&
+       SUCCEEDED(link->GetDescription(out.description, 1024));
   if (persist) persist->Release();
   link->Release();
   return ok;
+}
+
+bool Print(const wchar_t* file) {
+  Link link;
+  if (!Read(file, link)) return false;
+  std::printf("target=%s\narguments=%s\ndirectory=%s\nicon=%s,%d\nshow=%d\ndescription=%s\n",
+              Utf8(link.target).c_str(), Utf8(link.arguments).c_str(), Utf8(link.directory).c_str(),
+              Utf8(link.icon).c_str(), link.icon_index, link.show, Utf8(link.description).c_str());
+  return true;
 }
 
 // The processes running this program (the file name of an .exe).
@@ -81,20 +94,10 @@ std::set<DWORD> ProcessesOf(const wchar_t* exe) {
 
 // The file name of the link's target (quorvile.exe), "" when unreadable.
 std::wstring TargetName(const wchar_t* file) {
-  IShellLinkW* link = nullptr;
-  IPersistFile* persist = nullptr;
-  wchar_t target[MAX_PATH] = L"";
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                 reinterpret_cast<void**>(&link)))) {
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
-        SUCCEEDED(persist->Load(file, STGM_READ))) {
-      link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
-    }
-    if (persist) persist->Release();
-    link->Release();
-  }
-  const wchar_t* slash = std::wcsrchr(target, L'\\');
-  return slash ? slash + 1 : target;
+  Link link;
+  if (!Read(file, link)) return L"";
+  const wchar_t* slash = std::wcsrchr(link.target, L'\\');
+  return slash ? slash + 1 : link.target;
 }
 
 // The shell gives no process handle for a link: the program is a new process
