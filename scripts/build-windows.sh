@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program on Debian 12: quorvile.exe (GUI),
-# quorvile-render.exe (console) and the Windows unit tests in build-win/, and
-# packs the two programs with the README into
-# build-win/package/quorvile-<version>-windows-x86_64.zip.
-# Installs mingw-w64 and GoogleTest's sources when they are missing.
+# quorvile-render.exe (console) and the Windows unit tests in build-win/, packs
+# the two programs with the README into
+# build-win/package/quorvile-<version>-windows-x86_64.zip, and builds their
+# installer beside it, quorvile-<version>-windows-x86_64-setup.exe (NSIS).
+# Installs mingw-w64, GoogleTest's sources and NSIS when they are missing.
 #   scripts/build-windows.sh [BUILD_DIR]    (default build-win)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-ensure_packages cmake make g++-mingw-w64-x86-64 googletest
+ensure_packages cmake make g++-mingw-w64-x86-64 googletest nsis
 dir=${1:-build-win}
 # The Windows unit suite is tests/wine, always configured, whatever the
 # directory held before (-U: a QUORVILE_TESTS left in an older cache would
@@ -17,4 +18,6 @@ cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64
   -UQUORVILE_TESTS -DBUILD_TESTING=ON -DQUORVILE_DESKTOP=ON -DQUORVILE_WINE_TESTS=ON >/dev/null
 cmake --build "$dir" --parallel "$(nproc)"
 (cd "$dir" && cpack --config CPackConfig.cmake >/dev/null)
-echo "windows build: $dir/quorvile.exe $dir/quorvile-render.exe $(ls "$dir"/package/*.zip)"
+cmake --build "$dir" --target installer
+echo "windows build: $dir/quorvile.exe $dir/quorvile-render.exe $(ls "$dir"/package/*.zip)" \
+  "$(ls "$dir"/package/*-setup.exe)"

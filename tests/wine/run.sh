@@ -23,6 +23,11 @@
 #                 in, 图 typed in the save dialog, the renderer's FILE; and,
 #                 with the UTF-8 code page taken out of the manifest, such
 #                 names fail with the program's message, nothing is written.
+#   install       the setup program, silently: the files, the Start-menu entry
+#                 (read back with link_probe.exe) and the uninstall key; the
+#                 drive of the installed program opened from that entry as
+#                 the desktop opens it (link_probe.exe open); the
+#                 silent uninstall; and the prefix left as it was.
 # The keys and ids of the menu entries come from the Linux build's
 # tests/menu_routes, which prints them from the menu the program builds.
 #
@@ -40,7 +45,7 @@ cd "$(dirname "$0")/../.."
 # Each section, and the screen it runs on ("-": none).
 readonly sections=("build -" "unit 1280x1024" "pictures 1280x1024" "files 1280x1024"
   "drive 1280x1024" "close 1280x1024" "small-screen 700x500"
-  "resources -" "dpi 1280x1024" "unicode 1280x1024")
+  "resources -" "dpi 1280x1024" "unicode 1280x1024" "install 1280x1024")
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${sections[@]%% *}"
   exit 0
@@ -48,6 +53,7 @@ fi
 win=$(realpath -m "${1:-build-win}")
 linux=$(realpath -m "${2:-build}")
 for f in "$win/quorvile.exe" "$win/quorvile-render.exe" "$win/tests/wine/win32_probe.exe" \
+  "$win/tests/wine/link_probe.exe" \
   "$linux/quorvile-render" "$linux/tests/menu_routes"; do
   [ -x "$f" ] || [ -f "$f" ] || { echo "wine: missing $f (build both first)"; exit 1; }
 done
@@ -268,9 +274,12 @@ section_files() {
 probe_exe="$win/tests/wine/win32_probe.exe"
 rc_file="$work/exit-code"
 
+# How quorvile.exe is started: the build's copy by default; the install
+# section opens the installed Start-menu entry instead.
+program=("$win/quorvile.exe")
 # Starts quorvile.exe in DIR and waits until its window shows path 1.
 start_program() {
-  launch "$rc_file" "$1" "$win/quorvile.exe"
+  launch "$rc_file" "$1" "${program[@]}"
   poll main_shows "$ref/1.bmp"
 }
 
@@ -489,7 +498,7 @@ section_drive() {
   dialog=$(field "$save" hwnd)
   check "the dialog is owned by the window" test "$(field "$save" owner)" = "$hwnd"
   check "the window takes no input meanwhile" test "$(field "$(main_line)" enabled)" = 0
-  check "it starts in the working directory" test "$(text "$(child "$dialog" 1137 ComboBox)")" = cwd
+  check "it starts in the working directory" test "$(text "$(child "$dialog" 1137 ComboBox)")" = "$(basename "$cwd")"
   name_field() { text "$(children "$dialog" | grep -m1 ' id=1148 class="Edit"')"; }
   check "the file name 7.bmp is preset" test "$(name_field)" = 7.bmp
   types=$(child "$dialog" 1136 ComboBox)
@@ -839,6 +848,154 @@ open(sys.argv[2], "wb").write(data.replace(entry, b">xxxxx</activeCodePage>"))
   check "nothing was written, in 图片 or beside it" \
     test "$(ls "$folder" | LC_ALL=C sort | tr '\n' ' ')" = "1.bmp 图.bmp 图9.bmp " -a \
     -z "$(find "$work" -maxdepth 1 -name '*.bmp' ! -name 9.bmp)"
+}
+
+# ---- install: the installer, the installed program, the uninstaller --------
+
+# The setup program's silent install into the prefix, its files, Start-menu
+# entry and "Apps & features" key; the drive of the installed program opened
+# from that entry; the silent uninstall as "Apps & features" runs it; and the
+# prefix left as it was found.
+section_install() {
+  local setup
+  setup=$(ls "$win"/package/quorvile-*-windows-x86_64-setup.exe 2>/dev/null | head -n1)
+  [ -n "$setup" ] || { check "an installer in $win/package" false; return; }
+  # No menu entries in the Linux desktop for the Windows Start menu's: wine's
+  # menu builder would write them into $HOME.
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+  local folder='C:\Program Files\quorvile'
+  local installed="$WINEPREFIX/drive_c/Program Files/quorvile"
+  local entry='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\quorvile.lnk'
+  local entry_file="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/quorvile.lnk"
+  local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\quorvile'
+  local session='HKLM\System\CurrentControlSet\Control\Session Manager'
+  reg_value() {  # KEY NAME -> the data as reg shows it
+    wine reg query "$1" /v "$2" /reg:64 2>/dev/null | tr -d '\r' |
+      sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+  }
+  key_exists() { wine reg query "$key" /reg:64 >/dev/null 2>&1; }
+  drive_files() { find "$WINEPREFIX/drive_c" -printf '%P\n' | LC_ALL=C sort; }
+  local version=${setup##*/quorvile-}
+  version=${version%%-windows-*}
+  echo "  installer: $(basename "$setup"), $(stat -c %s "$setup") bytes"
+
+  check "(nothing of quorvile in the prefix before)" \
+    test ! -e "$installed" -a ! -e "$entry_file" -a "$(key_exists && echo key)" = "" ||
+    echo "  (an earlier run was stopped half-way: remove $WINEPREFIX to start afresh)"
+  drive_files >"$work/before.txt"
+  local pending_before
+  pending_before=$(reg_value "$session" PendingFileRenameOperations)
+
+  # -- The silent install --
+
+  milliseconds() { echo $((${EPOCHREALTIME/./} / 1000)); }
+  local start
+  start=$(milliseconds)
+  wine "$setup" /S >>"$work/programs.log" 2>&1
+  local code=$?
+  check "the silent install ends with exit code 0" test "$code" = 0
+  check "... and leaves the uninstaller in place" poll test -f "$installed/Uninstall.exe"
+  echo "  install: $(($(milliseconds) - start)) ms"
+  local files
+  files=$(cd "$installed" && find . -printf '%P %s\n' | LC_ALL=C sort | sed '/^ /d')
+  echo "  installed in $folder:"
+  sed 's/^/    /' <<<"$files"
+  check "the programs, the README, the copyright and the uninstaller, nothing else" \
+    test "$(cut -d' ' -f1 <<<"$files" | tr '\n' ' ')" = \
+    "README.md Uninstall.exe copyright.txt quorvile-render.exe quorvile.exe "
+  local name source
+  for name in quorvile.exe quorvile-render.exe README.md; do
+    source="$win/$name"
+    [ "$name" = README.md ] && source=README.md
+    check "$name is the build's" cmp -s "$source" "$installed/$name"
+  done
+  check "copyright.txt is the package's copyright" cmp -s data/copyright "$installed/copyright.txt"
+
+  # The Start-menu entry, as the shell reads it back.
+  local link
+  link=$(wine "$win/tests/wine/link_probe.exe" "$entry" 2>/dev/null | tr -d '\r')
+  check "the Start-menu entry quorvile is there for every user" test -f "$entry_file"
+  check "... opening the installed quorvile.exe" \
+    test "$(sed -n 's/^target=//p' <<<"$link")" = "$folder\\quorvile.exe"
+  check "... with no arguments" test "$(sed -n 's/^arguments=//p' <<<"$link")" = ""
+  check "... with its icon" test "$(sed -n 's/^icon=//p' <<<"$link")" = "$folder\\quorvile.exe,0"
+  check "... starting in the Pictures folder of whoever opens it" \
+    test "$(sed -n 's/^directory=//p' <<<"$link")" = '%USERPROFILE%\Pictures'
+
+  # The "Apps & features" entry, in the 64-bit view.
+  local expected=(
+    "DisplayName quorvile"
+    "DisplayVersion $version"
+    "Publisher The quorvile developers"
+    "DisplayIcon $folder\\quorvile.exe,0"
+    "UninstallString \"$folder\\Uninstall.exe\""
+    "QuietUninstallString \"$folder\\Uninstall.exe\" /S"
+    "InstallLocation $folder"
+    "NoModify 0x1"
+    "NoRepair 0x1")
+  local row value
+  for row in "${expected[@]}"; do
+    check "uninstall key: ${row%% *} is ${row#* }" test "$(reg_value "$key" "${row%% *}")" = "${row#* }"
+  done
+  local kib
+  kib=$((($(cd "$installed" && find . -type f -printf '%s+' && echo 0)) / 1024))
+  check "uninstall key: EstimatedSize is the files' $kib KiB" \
+    test "$(($(reg_value "$key" EstimatedSize)))" = "$kib"
+
+  # -- The installed program, opened from the Start-menu entry: the drive --
+
+  # The user's profile as the entry sees it: a folder of ours, so that the
+  # Pictures folder the program starts in is one the checks can look into.
+  local profile="$work/profile"
+  mkdir -p "$profile/Pictures"
+  cwd="$profile/Pictures"
+  program=("$win/tests/wine/link_probe.exe" open "$(zpath "$profile")" "$entry")
+  section_drive
+  program=("$win/quorvile.exe")
+  cwd="$work/cwd"
+  check "(the drive saved nothing into Pictures)" \
+    test "$(ls -A "$profile/Pictures" | tr '\n' ' ')" = "seed.bmp seed.txt "
+  timeout 30 wineserver -w
+
+  # -- The silent uninstall, the way "Apps & features" runs it --
+
+  local quiet
+  quiet=$(reg_value "$key" QuietUninstallString)
+  [[ $quiet =~ ^\"([^\"]*)\"\ (.*)$ ]] || BASH_REMATCH=(- "$quiet" "")
+  start=$(milliseconds)
+  wine "${BASH_REMATCH[1]}" ${BASH_REMATCH[2]} >>"$work/programs.log" 2>&1
+  code=$?
+  # The uninstaller runs a copy of itself from the temporary folder and
+  # returns at once: the folder going away is the end.
+  check "the silent uninstall starts with exit code 0" test "$code" = 0
+  check "... and removes the folder" poll test ! -e "$installed"
+  echo "  uninstall: $(($(milliseconds) - start)) ms"
+  check "... the Start-menu entry" test ! -e "$entry_file"
+  check "... and the uninstall key" test "$(key_exists && echo key)" = ""
+  check "... and leaves the user's pictures" \
+    test "$(ls -A "$profile/Pictures" | tr '\n' ' ')" = "seed.bmp seed.txt "
+  timeout 30 wineserver -w  # the uninstaller's copy has ended
+
+  # What is left is the uninstaller's copy in the temporary folder, which
+  # Windows deletes at the next start: that is done here, and the prefix is
+  # as it was.
+  drive_files >"$work/after.txt"
+  local left pending
+  left=$(LC_ALL=C comm -13 "$work/before.txt" "$work/after.txt")
+  pending=$(reg_value "$session" PendingFileRenameOperations)
+  not_the_copy() { grep -v -e '^$' -e '\\~nsu[0-9A-Za-z]*\.tmp' -e '/~nsu[0-9A-Za-z]*\.tmp'; }
+  check "the uninstaller leaves only its copy, for the next start" \
+    test "$(not_the_copy <<<"$left")" = "" -a "$(sed 's/\\0/\n/g' <<<"$pending" | not_the_copy)" = ""
+  sed -n 's|^\(users/[^/]*/Temp/~nsu[0-9A-Za-z]*\.tmp\)$|\1|p' <<<"$left" |
+    while read -r copy; do rm -rf "${WINEPREFIX:?}/drive_c/$copy"; done
+  if [ -n "$pending" ] && [ -z "$pending_before" ]; then
+    wine reg delete "$session" /v PendingFileRenameOperations /f >/dev/null 2>&1
+  fi
+  drive_files >"$work/after.txt"
+  check "the prefix's drive holds what it held before" diff "$work/before.txt" "$work/after.txt"
+  check "no menu entry of ours in the Linux desktop" \
+    test "$(grep -rls quorvile "${XDG_DATA_HOME:-$HOME/.local/share}/applications" \
+      "${XDG_CONFIG_HOME:-$HOME/.config}/menus" 2>/dev/null)" = ""
 }
 
 # ---- Running ----------------------------------------------------------------
