@@ -66,9 +66,13 @@ bool Encode(const Picture& picture, const PngIndexed& palette, Sink& sink) {
     l.png_set_PLTE(png, info, entries, palette.count);
   }
   // Thin lines on a plain ground: unfiltered rows, and zlib's run-length
-  // strategy. For path 9 that gives 16.4 KB in about 1.3 ms, where the default
-  // search gives 17.9 KB in 6 ms and its highest level 17.8 KB in 19 ms (its
-  // long searches through runs of one byte are what cost).
+  // strategy. For path 9 that gives 16.4 KB in about 0.4 ms after indexing,
+  // where the default search gives 17.9 KB in 6 ms and its highest level
+  // 17.8 KB in 19 ms (its long searches through runs of one byte are what
+  // cost). The run-length strategy ignores the level. zlib's other defaults
+  // measured best: a smaller window or memory level is slower (and a smaller
+  // level larger), the largest level saves 52 bytes and no time in a whole
+  // run for 190 KiB more memory, and a larger output buffer saves nothing.
   l.png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   l.png_set_compression_level(png, 9);
   l.png_set_compression_strategy(png, Z_RLE);
