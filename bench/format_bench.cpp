@@ -1,6 +1,7 @@
 // Benchmarks of the two new formats, per path:
-//   Png/N  EncodePng of the rendered picture (the codec alone, into memory)
-//   Svg/N  SvgPicture of the path (sampling, printing, the distinctness check)
+//   Png/N    EncodePng of the rendered picture (the codec alone, into memory)
+//   Index/N  IndexPicture alone, the palette and 1-bit rows EncodePng starts with
+//   Svg/N    SvgPicture of the path (sampling, printing, the distinctness check)
 // Each reports the file's size in bytes as the counter "bytes". Needs Google
 // Benchmark; run through bench/run.sh or build-bench/bench/quorvile_format_bench.
 #include <benchmark/benchmark.h>
@@ -25,6 +26,18 @@ void Png(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(png.size());
 }
 
+void Index(benchmark::State& state) {
+  const auto picture = std::make_unique<Picture>();
+  RenderPath(*picture, static_cast<PathId>(state.range(0)), kStartBackground, kStartDrawing);
+  const auto indexed = std::make_unique<PngIndexed>();
+  for (auto _ : state) {
+    IndexPicture(*picture, *indexed);
+    benchmark::DoNotOptimize(indexed->bits);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPictureWidth *
+                          kPictureHeight * 3);
+}
+
 void Svg(benchmark::State& state) {
   std::string svg;
   for (auto _ : state) {
@@ -35,6 +48,7 @@ void Svg(benchmark::State& state) {
 }
 
 BENCHMARK(Png)->DenseRange(kFirstPath, kLastPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Index)->DenseRange(kFirstPath, kLastPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Svg)->DenseRange(kFirstPath, kLastPath)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

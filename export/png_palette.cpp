@@ -71,6 +71,21 @@ unsigned Differing(const Eight& e, const Eight& colour) {
   return static_cast<unsigned>(kFourPixels[bytes & 0xFFF]) << 4 | kFourPixels[bytes >> 12];
 }
 
+// The 24 bytes of eight pixels, every byte of each pixel whose bit is set
+// (the first pixel in the high bit) all ones, the others zero.
+constexpr auto kSpread = [] {
+  std::array<Eight, 256> table{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      if (!(bits & 0x80 >> pixel)) continue;
+      for (int byte = 3 * pixel; byte < 3 * pixel + 3; ++byte) {
+        table[bits].word[byte / 8] |= uint64_t{0xFF} << 8 * (byte % 8);
+      }
+    }
+  }
+  return table;
+}();
+
 }  // namespace
 
 void IndexPicture(const Picture& picture, PngIndexed& indexed) {
@@ -80,14 +95,16 @@ void IndexPicture(const Picture& picture, PngIndexed& indexed) {
   const Eight ground = EightOf(first);
   bool two = false;
   uint32_t second = 0;
-  Eight other{};
+  Eight apart{};  // the bytes where the other colour differs from the ground
+  uint64_t wrong = 0;
   uint8_t* out = indexed.bits;
   for (int y = 0; y < kPictureHeight; ++y) {
     const uint8_t* p = PictureRow(picture, y);
     for (int byte = 0; byte < kPngIndexedRowBytes; ++byte, p += 24) {
       const Eight e = EightAt(p);
-      if (((e.word[0] ^ ground.word[0]) | (e.word[1] ^ ground.word[1]) |
-           (e.word[2] ^ ground.word[2])) == 0) {
+      const uint64_t x[3] = {e.word[0] ^ ground.word[0], e.word[1] ^ ground.word[1],
+                             e.word[2] ^ ground.word[2]};
+      if ((x[0] | x[1] | x[2]) == 0) {
         *out++ = 0;
         continue;
       }
@@ -96,17 +113,20 @@ void IndexPicture(const Picture& picture, PngIndexed& indexed) {
           second = PixelAt(p + 3 * bit);
           two = second != first;
         }
-        other = EightOf(second);
+        const Eight other = EightOf(second);
+        for (int i = 0; i < 3; ++i) apart.word[i] = ground.word[i] ^ other.word[i];
       }
+      // The pixels that are not the ground must all be the other colour:
+      // the ground with those pixels replaced is the run itself.
       const unsigned bits = Differing(e, ground);
-      if (bits & Differing(e, other)) {  // a pixel of neither colour
-        indexed.count = 0;
-        return;
-      }
+      const Eight& spread = kSpread[bits];
+      wrong |= (x[0] ^ (spread.word[0] & apart.word[0])) |
+               (x[1] ^ (spread.word[1] & apart.word[1])) |
+               (x[2] ^ (spread.word[2] & apart.word[2]));
       *out++ = static_cast<uint8_t>(bits);
     }
   }
-  indexed.count = two ? 2 : 1;
+  indexed.count = wrong ? 0 : two ? 2 : 1;
   indexed.colour[0] = ColourOf(first);
   indexed.colour[1] = two ? ColourOf(second) : 0;
 }

@@ -38,6 +38,9 @@ debs=("$dir"/package/quorvile_*_amd64.deb)
 deb=$(realpath "${debs[0]}")
 echo "package: $deb"
 dpkg-deb -f "$deb" Package Version Depends
+# quorvile-render opens libpng only for a PNG: no shared-library dependency
+# shows it, so the package must name it.
+dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libpng16-16( |,|$)' || fail "Depends lacks libpng16-16"
 
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
@@ -86,14 +89,17 @@ while read -r f; do [ -d "$f" ] || echo "  $f"; done <"$tmp/files"
 [ "$(command -v quorvile)" = /usr/bin/quorvile ] || fail "quorvile is not on the PATH"
 mkdir "$tmp/out" && chown nobody:nogroup "$tmp/out"
 for colours in "" "--background 102040 --drawing ffcc00"; do
-  # shellcheck disable=SC2086
-  setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
-    quorvile-render $colours 9 "$tmp/out/nine.bmp" || fail "installed quorvile-render failed"
-  # shellcheck disable=SC2086
-  "$reference" $colours 9 "$tmp/reference.bmp" || fail "$reference failed"
-  cmp "$tmp/out/nine.bmp" "$tmp/reference.bmp" || fail "installed picture differs ($colours)"
+  for ending in bmp png; do
+    # shellcheck disable=SC2086
+    setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
+      quorvile-render $colours 9 "$tmp/out/nine.$ending" || fail "installed quorvile-render failed"
+    # shellcheck disable=SC2086
+    "$reference" $colours 9 "$tmp/reference.$ending" || fail "$reference failed"
+    cmp "$tmp/out/nine.$ending" "$tmp/reference.$ending" ||
+      fail "installed picture differs ($ending $colours)"
+  done
 done
-echo "quorvile-render 9 from the PATH: the build's bytes, $(stat -c %s "$tmp/out/nine.bmp") of them"
+echo "quorvile-render 9 from the PATH: the build's bytes, $(stat -c %s "$tmp/out/nine.bmp") of BMP and $(stat -c %s "$tmp/out/nine.png") of PNG"
 
 # Where a launcher looks: the entry in XDG_DATA_DIRS' applications/, an
 # Exec on the PATH, and its Icon in the hicolor theme at every size.
