@@ -48,7 +48,8 @@ path, change the background and drawing colours, and save the picture as a
 same bytes on every platform.
 
 The package also holds quorvile-render, which writes the same pictures from
-the command line.")
+the command line, also as PNG files of the same pixels and as SVG files of
+the same curve at any size.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
