@@ -875,6 +875,11 @@ section_install() {
   }
   key_exists() { wine reg query "$key" /reg:64 >/dev/null 2>&1; }
   drive_files() { find "$WINEPREFIX/drive_c" -printf '%P\n' | LC_ALL=C sort; }
+  # The Linux desktop's menu files that name quorvile, whoever wrote them.
+  menu_entries() {
+    grep -rls quorvile "${XDG_DATA_HOME:-$HOME/.local/share}/applications" \
+      "${XDG_CONFIG_HOME:-$HOME/.config}/menus" 2>/dev/null | LC_ALL=C sort
+  }
   local version=${setup##*/quorvile-}
   version=${version%%-windows-*}
   echo "  installer: $(basename "$setup"), $(stat -c %s "$setup") bytes"
@@ -883,6 +888,7 @@ section_install() {
     test ! -e "$installed" -a ! -e "$entry_file" -a "$(key_exists && echo key)" = "" ||
     echo "  (an earlier run was stopped half-way: remove $WINEPREFIX to start afresh)"
   drive_files >"$work/before.txt"
+  menu_entries >"$work/menus-before.txt"
   local pending_before
   pending_before=$(reg_value "$session" PendingFileRenameOperations)
 
@@ -993,9 +999,9 @@ section_install() {
   fi
   drive_files >"$work/after.txt"
   check "the prefix's drive holds what it held before" diff "$work/before.txt" "$work/after.txt"
-  check "no menu entry of ours in the Linux desktop" \
-    test "$(grep -rls quorvile "${XDG_DATA_HOME:-$HOME/.local/share}/applications" \
-      "${XDG_CONFIG_HOME:-$HOME/.config}/menus" 2>/dev/null)" = ""
+  menu_entries >"$work/menus-after.txt"
+  check "no new menu entry of ours in the Linux desktop" \
+    diff "$work/menus-before.txt" "$work/menus-after.txt"
 }
 
 # ---- Running ----------------------------------------------------------------
