@@ -939,14 +939,25 @@ section_install() {
     "InstallLocation $folder"
     "NoModify 0x1"
     "NoRepair 0x1")
-  local row value
+  # The key's values, "NAME DATA" a line, in one query; read again until
+  # every expected name is there (or the time is up), so that one slow or
+  # empty answer of reg.exe is not taken for a missing value.
+  local values row
+  key_values() {
+    values=$(wine reg query "$key" /reg:64 2>/dev/null | tr -d '\r' |
+      sed -n 's/^ *\([A-Za-z]*\) *REG_[A-Z_]* *\(.*\)$/\1 \2/p')
+    for row in "${expected[@]}" EstimatedSize; do
+      grep -q "^${row%% *} " <<<"$values" || return 1
+    done
+  }
+  poll key_values
   for row in "${expected[@]}"; do
-    check "uninstall key: ${row%% *} is ${row#* }" test "$(reg_value "$key" "${row%% *}")" = "${row#* }"
+    check "uninstall key: ${row%% *} is ${row#* }" grep -qxF "$row" <<<"$values"
   done
   local kib
   kib=$((($(cd "$installed" && find . -type f -printf '%s+' && echo 0)) / 1024))
   check "uninstall key: EstimatedSize is the files' $kib KiB" \
-    test "$(($(reg_value "$key" EstimatedSize)))" = "$kib"
+    test "$(($(sed -n 's/^EstimatedSize //p' <<<"$values")))" = "$kib"
 
   # -- The installed program, opened from the Start-menu entry: the drive --
 
@@ -966,7 +977,7 @@ section_install() {
   # -- The silent uninstall, the way "Apps & features" runs it --
 
   local quiet
-  quiet=$(reg_value "$key" QuietUninstallString)
+  quiet=$(sed -n 's/^QuietUninstallString //p' <<<"$values")
   [[ $quiet =~ ^\"([^\"]*)\"\ (.*)$ ]] || BASH_REMATCH=(- "$quiet" "")
   start=$(milliseconds)
   wine "${BASH_REMATCH[1]}" ${BASH_REMATCH[2]} >>"$work/programs.log" 2>&1
