@@ -13,9 +13,9 @@
 // LIMITATIONS: one main window with one canvas and one menu bar. Text is
 //   single-byte, in the ANSI code page (UTF-8 by the manifest on Windows 10
 //   1903 and later); the save dialog's name comes back in it exactly, or with
-//   "?", which no file name may hold, for each character it cannot encode. Menus nest at most
-//   kMaxMenuDepth deep; a modal dialog disables at most kMaxModalWindows other windows of the
-//   program.
+//   "?", which no file name may hold, for each character it cannot encode.
+//   Menus nest at most kMaxMenuDepth deep; a modal dialog disables at most
+//   kMaxModalWindows other windows of the program.
 // CONFIGURATION: none read.
 // DEPENDENCIES: user32, gdi32, comdlg32, comctl32; icon resource 1 from
 //   ui/quorvile.rc. Files and paths are export/file_win32.cpp's.
