@@ -62,12 +62,11 @@ constexpr auto kFourPixels = [] {
   return table;
 }();
 
-// The eight pixels at e that differ from those of colour, the first pixel in
-// the high bit.
-unsigned Differing(const Eight& e, const Eight& colour) {
-  const unsigned bytes = NonZeroBytes(e.word[0] ^ colour.word[0]) |
-                         NonZeroBytes(e.word[1] ^ colour.word[1]) << 8 |
-                         NonZeroBytes(e.word[2] ^ colour.word[2]) << 16;
+// The eight pixels that differ, from the 24 bytes of their difference (one
+// run XOR another), the first pixel in the high bit.
+unsigned Differing(const Eight& difference) {
+  const unsigned bytes = NonZeroBytes(difference.word[0]) | NonZeroBytes(difference.word[1]) << 8 |
+                         NonZeroBytes(difference.word[2]) << 16;
   return static_cast<unsigned>(kFourPixels[bytes & 0xFFF]) << 4 | kFourPixels[bytes >> 12];
 }
 
@@ -102,9 +101,10 @@ void IndexPicture(const Picture& picture, PngIndexed& indexed) {
     const uint8_t* p = PictureRow(picture, y);
     for (int byte = 0; byte < kPngIndexedRowBytes; ++byte, p += 24) {
       const Eight e = EightAt(p);
-      const uint64_t x[3] = {e.word[0] ^ ground.word[0], e.word[1] ^ ground.word[1],
-                             e.word[2] ^ ground.word[2]};
-      if ((x[0] | x[1] | x[2]) == 0) {
+      // Where the run differs from a run of the ground.
+      const Eight x = {
+          {e.word[0] ^ ground.word[0], e.word[1] ^ ground.word[1], e.word[2] ^ ground.word[2]}};
+      if ((x.word[0] | x.word[1] | x.word[2]) == 0) {
         *out++ = 0;
         continue;
       }
@@ -118,11 +118,11 @@ void IndexPicture(const Picture& picture, PngIndexed& indexed) {
       }
       // The pixels that are not the ground must all be the other colour:
       // the ground with those pixels replaced is the run itself.
-      const unsigned bits = Differing(e, ground);
+      const unsigned bits = Differing(x);
       const Eight& spread = kSpread[bits];
-      wrong |= (x[0] ^ (spread.word[0] & apart.word[0])) |
-               (x[1] ^ (spread.word[1] & apart.word[1])) |
-               (x[2] ^ (spread.word[2] & apart.word[2]));
+      wrong |= (x.word[0] ^ (spread.word[0] & apart.word[0])) |
+               (x.word[1] ^ (spread.word[1] & apart.word[1])) |
+               (x.word[2] ^ (spread.word[2] & apart.word[2]));
       *out++ = static_cast<uint8_t>(bits);
     }
   }
