@@ -2,13 +2,11 @@
 if(WIN32)
   # A GUI-subsystem program (the console one is quorvile-render.exe) with icon
   # resource 1. The static runtime comes from cmake/mingw-w64.cmake.
-  enable_language(RC)
   add_executable(quorvile WIN32 app/main.cpp ui/ui_win32.cpp ui/quorvile.rc)
   set_source_files_properties(ui/quorvile.rc PROPERTIES
     INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/ui/icon
     OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/ui/icon/quorvile.ico)
   # Its version resource and manifest: visual styles, DPI awareness, UTF-8.
-  include(cmake/windows_resources.cmake)
   quorvile_windows_resources(quorvile "quorvile" COMMON_CONTROLS)
   target_link_libraries(quorvile PRIVATE quorvile_app quorvile_warnings
     user32 gdi32 comdlg32 comctl32)
