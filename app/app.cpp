@@ -3,10 +3,10 @@
 
 #include <new>
 
+#include "app/draw_path.h"
 #include "app/menu.h"
-#include "export/file_system.h"
-#include "paths/draw_path.h"
-#include "ui/ui.h"
+#include "platform/file_system.h"
+#include "platform/window.h"
 
 AppState app;
 

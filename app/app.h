@@ -1,5 +1,5 @@
 // The program-wide state and the shell: start-up, the event loop, the command
-// dispatcher and shutdown. Portable; reaches the window system through ui/ui.h.
+// dispatcher and shutdown. Portable; reaches the window system through platform/window.h.
 #pragma once
 
 #include <memory>

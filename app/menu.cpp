@@ -1,13 +1,13 @@
 // The menu table, its commands, and the menu bar built from it. Portable;
-// reaches the window system through ui/ui.h.
+// reaches the window system through platform/window.h.
 #include "app/menu.h"
 
 #include <array>
 #include <iterator>
 
-#include "export/save_picture.h"
-#include "paths/draw_path.h"
-#include "ui/ui.h"
+#include "app/draw_path.h"
+#include "app/save_picture.h"
+#include "platform/window.h"
 
 namespace {
 

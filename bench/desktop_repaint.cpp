@@ -1,7 +1,7 @@
 // How long a path command takes, from Dispatch to the repainted canvas on the
 // X server: quorvile's start-up as the program does it, then every path
 // command many times over, each timed up to a round trip to the server.
-// Linux; links the program's own app library and GTK layer (ui/ui_gtk.cpp).
+// Linux; links the program's own app library and GTK layer (platform/gtk/window.cpp).
 // Built and run by bench/desktop_startup.sh, not part of the program.
 #include <gtk/gtk.h>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/draw_path.h"
 #include "app/menu.h"
-#include "export/file_system.h"
-#include "paths/draw_path.h"
-#include "ui/ui.h"
+#include "platform/file_system.h"
+#include "platform/window.h"
 
 namespace {
 

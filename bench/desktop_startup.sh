@@ -46,7 +46,7 @@ flags=(-std=c++20 -O3 -DNDEBUG -Wall -Wextra -ffp-contract=off)
   c++ "${flags[@]}" "$root/bench/minimal_gtk.cpp" $gtk -o "$work/minimal_gtk"
   c++ "${flags[@]}" -DMINIMAL_KEEP_GL "$root/bench/minimal_gtk.cpp" $gtk -o "$work/minimal_gtk_gl"
   c++ "${flags[@]}" -I"$root" -I"$build/generated" "$root/bench/desktop_repaint.cpp" \
-    "$root/ui/ui_gtk.cpp" "$build/libquorvile_app.a" "$build/libquorvile_core.a" \
+    "$root/platform/gtk/window.cpp" "$build/libquorvile_app.a" "$build/libquorvile_core.a" \
     "$build/libquorvile_files.a" $gtk_x11 \
     -o "$work/desktop_repaint"
 }

@@ -9,9 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "export/png.h"
+#include "export/png_palette.h"
 #include "export/svg.h"
 #include "paths/render.h"
+#include "platform/png.h"
 
 namespace {
 

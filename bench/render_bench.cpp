@@ -1,8 +1,8 @@
 // Benchmarks of the picture core, each beside the floor it cannot beat:
 //   Render/N  RenderPath of path N (clear, sample, draw the lines)
 //   Floor/N   the clear and the sampling alone, with no line drawn
-//   Save      WritePicture of a whole picture, as the save command and
-//             quorvile-render write it: the header, the pixels as they lie,
+//   Save      a whole picture's BMP file (FsReplaceFile of EncodeBmp), as
+//             the save command and quorvile-render write it: the header, the pixels as they lie,
 //             the safe replacement of an existing file (made durable)
 //   Overwrite the plain overwrite of the same file with the same bytes:
 //             open with O_TRUNC, two writes, close; no copy of the pixels
@@ -30,6 +30,7 @@
 #include "paths/path_table.h"
 #include "paths/picture.h"
 #include "paths/render.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -77,12 +78,14 @@ void Save(benchmark::State& state) {
   const auto picture = std::make_unique<Picture>();
   RenderPath(*picture, 9, kBackground, kDrawing);
   const std::string name = BenchFile();
-  if (name.empty() || WritePicture(*picture, name) == 0) {
+  BmpHeader header;
+  const BmpFile file = EncodeBmp(*picture, header);
+  if (name.empty() || !FsReplaceFile(name, file, nullptr)) {
     state.SkipWithError("cannot write the picture");
     return;
   }
   for (auto _ : state) {
-    if (WritePicture(*picture, name) == 0) {
+    if (!FsReplaceFile(name, file, nullptr)) {
       state.SkipWithError("cannot write the picture");
       break;
     }
@@ -95,11 +98,13 @@ void Overwrite(benchmark::State& state) {
   RenderPath(*picture, 9, kBackground, kDrawing);
   const std::string name = BenchFile();
   BmpHeader header;
-  EncodeBmpHeader(header);
+  const BmpFile file = EncodeBmp(*picture, header);
   for (auto _ : state) {
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const bool written = fd >= 0 && write(fd, header.data(), header.size()) == kBmpHeaderBytes &&
-                         write(fd, picture->bgr.data(), picture->bgr.size()) == kPictureBytes;
+    bool written = fd >= 0;
+    for (const auto& run : file) {
+      written = written && write(fd, run.data(), run.size()) == static_cast<ssize_t>(run.size());
+    }
     if (fd >= 0) close(fd);
     if (!written) {
       state.SkipWithError("cannot write the picture");

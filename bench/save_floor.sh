@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 ensure_packages cmake make gcc g++ libpng-dev
 pairs=${1:-60}
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVILE_BENCH=ON \
-  -DQUORVILE_TESTS=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
 cmake --build build-bench --parallel 6 --target quorvile-render save_floor process_pairs >/dev/null
 render=$PWD/build-bench/quorvile-render
 floor=$PWD/build-bench/bench/save_floor

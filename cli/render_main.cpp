@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,19 +22,18 @@
 
 #include "cli/render_main.h"
 #include "export/bmp.h"
-#include "export/file_system.h"
 #include "export/picture_format.h"
-#include "export/picture_memory.h"
-#include "export/png.h"
 #include "export/svg.h"
 #include "paths/render.h"
+#include "platform/file_system.h"
+#include "platform/png.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: quorvile-render [--background RRGGBB] [--drawing RRGGBB] [--format bmp|png|svg]\n"
     "                       [--size WxH] PATH FILE";
-constexpr int kMostSvgUnits = 1000000;  // the largest --size width or height
+constexpr int kMostSvgUnits = 1000000;  // the largest --size width or height, as kOptions says
 
 struct Arguments {
   Colour background = kStartBackground;  // as the desktop program starts
@@ -86,15 +86,13 @@ std::optional<Colour> ParseColour(std::string_view text) {
       return std::nullopt;
     rgb = rgb << 4 | static_cast<uint32_t>(digit);
   }
-  return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+  return ColourOfRgb(rgb);
 }
 
 // 0x00BBGGRR as web-order RRGGBB, the form ParseColour reads.
 std::string WebOrder(Colour colour) {
   char text[7];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", static_cast<unsigned>(colour & 0xFF),
-                static_cast<unsigned>(colour >> 8 & 0xFF),
-                static_cast<unsigned>(colour >> 16 & 0xFF));
+  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(RgbOfColour(colour)));
   return text;
 }
 
@@ -124,6 +122,81 @@ std::optional<PathId> ParsePath(std::string_view text) {
   return text[0] - '0';
 }
 
+// Stores an option's value in args; false when the value is bad.
+using OptionParse = bool (*)(std::string_view value, Arguments& args);
+
+bool SetBackground(std::string_view value, Arguments& args) {
+  const std::optional<Colour> colour = ParseColour(value);
+  if (colour) args.background = *colour;
+  return colour.has_value();
+}
+
+bool SetDrawing(std::string_view value, Arguments& args) {
+  const std::optional<Colour> colour = ParseColour(value);
+  if (colour) args.drawing = *colour;
+  return colour.has_value();
+}
+
+bool SetFormat(std::string_view value, Arguments& args) {
+  args.format = ParseFormat(value);
+  return args.format.has_value();
+}
+
+bool SetSize(std::string_view value, Arguments& args) {
+  args.size = ParseSize(value);
+  return args.size.has_value();
+}
+
+bool SetHelp(std::string_view, Arguments& args) {
+  return args.help = true;
+}
+
+bool SetVersion(std::string_view, Arguments& args) {
+  return args.version = true;
+}
+
+struct Option {
+  std::string_view name;
+  OptionParse parse;
+  const char* value = nullptr;     // what the value is ("a colour"); null for an option without one
+  const char* bad = nullptr;       // the problem with a bad value, before the value itself
+  const char* expected = nullptr;  // and after it
+};
+
+// Every option; a help or version option ends the parsing at once.
+constexpr Option kOptions[] = {
+    {.name = "--background",
+     .parse = SetBackground,
+     .value = "a colour",
+     .bad = "bad colour",
+     .expected = " for --background (expected RRGGBB)"},
+    {.name = "--drawing",
+     .parse = SetDrawing,
+     .value = "a colour",
+     .bad = "bad colour",
+     .expected = " for --drawing (expected RRGGBB)"},
+    {.name = "--format",
+     .parse = SetFormat,
+     .value = "a format",
+     .bad = "bad format",
+     .expected = " (expected bmp, png or svg)"},
+    {.name = "--size",
+     .parse = SetSize,
+     .value = "a size",
+     .bad = "bad size",
+     .expected = " (expected WxH, each 1 to 1000000)"},  // kMostSvgUnits
+    {.name = "--help", .parse = SetHelp},
+    {.name = "-h", .parse = SetHelp},
+    {.name = "--version", .parse = SetVersion},
+};
+
+const Option* FindOption(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
 // Fills args from argv; returns the problem as one line, or "" when all is well.
 std::string Parse(int argc, char** argv, Arguments& args) {
   std::string positional[2];
@@ -142,43 +215,25 @@ std::string Parse(int argc, char** argv, Arguments& args) {
       continue;
     }
     const size_t eq = arg.find('=');
-    const std::string_view option = arg.substr(0, eq);
-    if (option == "--help" || option == "-h" || option == "--version") {
-      if (eq != std::string_view::npos) return "option '" + Shown(option) + "' takes no value";
-      (option == "--version" ? args.version : args.help) = true;
+    const std::string_view name = arg.substr(0, eq);
+    const Option* option = FindOption(name);
+    if (!option) return "unknown option '" + Shown(name) + "'";
+    if (!option->value) {
+      if (eq != std::string_view::npos) return "option '" + Shown(name) + "' takes no value";
+      option->parse({}, args);
       return "";
     }
-    const bool colourOption = option == "--background" || option == "--drawing";
-    if (!colourOption && option != "--format" && option != "--size") {
-      return "unknown option '" + Shown(option) + "'";
-    }
-    const char* what = colourOption ? "a colour" : option == "--format" ? "a format" : "a size";
     std::string_view value;
     if (eq != std::string_view::npos) {
       value = arg.substr(eq + 1);
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      return "option '" + std::string(option) + "' needs " + what;
+      return "option '" + std::string(name) + "' needs " + option->value;
     }
-    if (option == "--format") {
-      args.format = ParseFormat(value);
-      if (!args.format) return "bad format '" + Shown(value) + "' (expected bmp, png or svg)";
-      continue;
+    if (!option->parse(value, args)) {
+      return std::string(option->bad) + " '" + Shown(value) + "'" + option->expected;
     }
-    if (option == "--size") {
-      args.size = ParseSize(value);
-      if (!args.size) {
-        return "bad size '" + Shown(value) + "' (expected WxH, each 1 to " +
-               std::to_string(kMostSvgUnits) + ")";
-      }
-      continue;
-    }
-    const std::optional<Colour> colour = ParseColour(value);
-    if (!colour) {
-      return "bad colour '" + Shown(value) + "' for " + std::string(option) + " (expected RRGGBB)";
-    }
-    (option == "--background" ? args.background : args.drawing) = *colour;
   }
   if (count == 0) return "missing PATH and FILE";
   const std::optional<PathId> path = ParsePath(positional[0]);
@@ -208,7 +263,7 @@ bool WriteToOutput(std::span<const FsBytes> parts, std::string& reason) {
   errno = 0;
   bool written = true;
   for (const FsBytes& part : parts) {
-    written = written && std::fwrite(part.data, 1, part.size, stdout) == part.size;
+    written = written && std::fwrite(part.data(), 1, part.size(), stdout) == part.size();
   }
   if (written && std::fflush(stdout) == 0) return true;
   reason = errno != 0 ? std::strerror(errno) : "short write";
@@ -226,23 +281,19 @@ bool WriteFile(const Arguments& args, std::string& reason) {
   if (format == PictureFormat::kSvg) {
     const std::string svg =
         SvgPicture(args.path, args.background, args.drawing, args.size.value_or(SvgSize{}));
-    const FsBytes parts[] = {{svg.data(), svg.size()}};
+    const FsBytes parts[] = {FsTextBytes(svg)};
     return WriteTo(args.file, parts, reason);
   }
-  Picture& picture = NewProcessPicture();
-  RenderPath(picture, args.path, args.background, args.drawing);
+  const auto picture = std::make_unique<Picture>();
+  RenderPath(*picture, args.path, args.background, args.drawing);
   if (format == PictureFormat::kPng) {
     std::vector<uint8_t> png;
-    if (!EncodePng(picture, png, &reason)) return false;
-    const FsBytes parts[] = {{png.data(), png.size()}};
+    if (!EncodePng(*picture, png, &reason)) return false;
+    const FsBytes parts[] = {png};
     return WriteTo(args.file, parts, reason);
   }
-  // The BMP is written straight from the picture: no second 900 KiB buffer.
   BmpHeader header;
-  EncodeBmpHeader(header);
-  const FsBytes parts[] = {{header.data(), header.size()},
-                           {picture.bgr.data(), picture.bgr.size()}};
-  return WriteTo(args.file, parts, reason);
+  return WriteTo(args.file, EncodeBmp(*picture, header), reason);
 }
 
 }  // namespace
@@ -281,9 +332,3 @@ int RenderMain(int argc, char** argv) {
   }
   return 0;
 }
-
-#ifndef _WIN32  // Windows: cli/arguments_win32.cpp, from the wide command line
-int main(int argc, char** argv) {
-  return RenderMain(argc, argv);
-}
-#endif

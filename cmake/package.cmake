@@ -31,7 +31,7 @@ if(QUORVILE_MAKENSIS)
     COMMAND ${QUORVILE_MAKENSIS} -V2 -NOCD ${CMAKE_BINARY_DIR}/quorvile.nsi
     DEPENDS quorvile quorvile-render ${CMAKE_BINARY_DIR}/quorvile.nsi ${nsi_in}
             ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/data/copyright
-            ${PROJECT_SOURCE_DIR}/ui/icon/quorvile.ico
+            ${PROJECT_SOURCE_DIR}/data/icon/quorvile.ico
     VERBATIM)
   add_custom_target(installer DEPENDS ${QUORVILE_INSTALLER})
 endif()

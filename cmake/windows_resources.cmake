@@ -1,5 +1,5 @@
 # The version resource and the application manifest of one Windows program,
-# from ui/program.rc.in and ui/program.manifest.in, with the version of
+# from platform/win32/program.rc.in and platform/win32/program.manifest.in, with the version of
 # project(), its one source:
 #   quorvile_windows_resources(TARGET "File description" [COMMON_CONTROLS])
 # COMMON_CONTROLS names version 6 of comctl32 as a dependency, for the
@@ -28,8 +28,8 @@ function(quorvile_windows_resources target description)
   endif()
   set(generated ${PROJECT_BINARY_DIR}/generated)
   set(QUORVILE_RC_MANIFEST ${generated}/${target}.manifest)
-  configure_file(${PROJECT_SOURCE_DIR}/ui/program.manifest.in ${QUORVILE_RC_MANIFEST} @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/ui/program.rc.in ${generated}/${target}.rc @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/platform/win32/program.manifest.in ${QUORVILE_RC_MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/platform/win32/program.rc.in ${generated}/${target}.rc @ONLY)
   set_source_files_properties(${generated}/${target}.rc PROPERTIES
     OBJECT_DEPENDS ${QUORVILE_RC_MANIFEST})
   target_sources(${target} PRIVATE ${generated}/${target}.rc)

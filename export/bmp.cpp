@@ -1,10 +1,7 @@
-// BMP encoding and writing. Portable: the file itself is replaced through the
-// file system layer's safe file replacement.
+// BMP encoding. Portable and pure.
 #include "export/bmp.h"
 
 #include <cstring>
-
-#include "export/file_system.h"
 
 namespace {
 
@@ -19,8 +16,8 @@ void Put32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-void EncodeBmpHeader(BmpHeader& out) {
-  uint8_t* h = out.data();
+BmpFile EncodeBmp(const Picture& picture, BmpHeader& header) {
+  uint8_t* h = header.data();
   std::memset(h, 0, kBmpHeaderBytes);
   // BITMAPFILEHEADER
   h[0] = 'B';
@@ -34,17 +31,5 @@ void EncodeBmpHeader(BmpHeader& out) {
   Put16(h + 26, 1);               // biPlanes
   Put16(h + 28, 24);              // biBitCount
   Put32(h + 34, kPictureBytes);   // biSizeImage; biCompression 0 = BI_RGB
-}
-
-int WritePicture(const Picture& picture, const std::string& name, std::string* reason) {
-  if (name.empty()) {
-    if (reason) *reason = "empty file name";
-    return 0;
-  }
-  // Written straight from the picture: no second 900 KiB buffer.
-  BmpHeader header;
-  EncodeBmpHeader(header);
-  const FsBytes parts[] = {{header.data(), header.size()},
-                           {picture.bgr.data(), picture.bgr.size()}};
-  return FsReplaceFile(name, parts, reason) ? 1 : 0;
+  return {std::span<const uint8_t>(header), std::span<const uint8_t>(picture.bgr)};
 }

@@ -1,11 +1,11 @@
 // BMP encoding of the picture: an uncompressed 24-bit file of 640x480 pixels,
-// rows bottom-up in blue, green, red order. Portable; the file is written
-// through the file system layer.
+// rows bottom-up in blue, green, red order. Portable and pure: the bytes are
+// made in memory, and writing them is the caller's.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <span>
 
 #include "paths/picture.h"
 
@@ -14,13 +14,12 @@ constexpr int kBmpFileBytes = kBmpHeaderBytes + kPictureBytes;  // 921,654
 
 using BmpHeader = std::array<uint8_t, kBmpHeaderBytes>;
 
-// Writes the 14-byte file header and the 40-byte info header. The pixel data
-// that follows is the picture's bytes as they lie: its rows are already
-// bottom-up in blue, green, red, and 1920-byte rows need no padding.
-void EncodeBmpHeader(BmpHeader& out);
+// The runs of bytes that make the BMP file of a picture, in file order.
+using BmpFile = std::array<std::span<const uint8_t>, 2>;
 
-// Writes the picture as a BMP file under name, as a plain overwrite would but
-// never losing the file of that name (FsReplaceFile). Returns 1 when written,
-// 0 when not; an empty name fails without touching the disk. On failure,
-// reason (if given) receives the system's explanation.
-int WritePicture(const Picture& picture, const std::string& name, std::string* reason = nullptr);
+// The BMP file of picture: header, filled here with the 14-byte file header
+// and the 40-byte info header, then the picture's own bytes as they lie (its
+// rows are already bottom-up in blue, green, red, and 1920-byte rows need no
+// padding), so that a file is written straight from the picture, with no
+// second 900 KiB buffer. Both must outlive the result.
+BmpFile EncodeBmp(const Picture& picture, BmpHeader& header);

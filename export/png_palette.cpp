@@ -1,5 +1,5 @@
 // The palette and the 1-bit rows that both PNG codecs write. Portable.
-#include "export/png.h"
+#include "export/png_palette.h"
 
 #include <array>
 #include <cstring>
@@ -12,8 +12,9 @@ uint32_t PixelAt(const uint8_t* bgr) {
          static_cast<uint32_t>(bgr[2]) << 16;
 }
 
+// A pixel's number, blue in the low byte, is a colour in web order.
 Colour ColourOf(uint32_t pixel) {
-  return (pixel >> 16 & 0xFF) | (pixel & 0xFF00) | (pixel & 0xFF) << 16;
+  return ColourOfRgb(pixel);
 }
 
 uint64_t WordAt(const uint8_t* p) {

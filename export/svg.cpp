@@ -36,8 +36,7 @@ double Read(const std::string& text) {
 
 std::string Hex(Colour c) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>(c & 0xFF),
-                static_cast<unsigned>(c >> 8 & 0xFF), static_cast<unsigned>(c >> 16 & 0xFF));
+  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(RgbOfColour(c)));
   return text;
 }
 

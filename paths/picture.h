@@ -10,6 +10,16 @@
 // A 24-bit colour packed as 0x00BBGGRR (red in the low byte); the top byte is ignored.
 using Colour = uint32_t;
 
+// A colour in web order, 0x00RRGGBB (red in the high byte, as "#RRGGBB" and
+// most image formats and toolkits have it), from a Colour and back: the one
+// exchange of red and blue.
+constexpr uint32_t RgbOfColour(Colour c) {
+  return (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16;
+}
+constexpr Colour ColourOfRgb(uint32_t rgb) {
+  return RgbOfColour(rgb);
+}
+
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 constexpr int kPictureStride = kPictureWidth * 3;  // bytes per row, no padding at this width

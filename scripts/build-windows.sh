@@ -12,10 +12,9 @@ cd "$(dirname "$0")/.."
 ensure_packages cmake make g++-mingw-w64-x86-64 googletest nsis
 dir=${1:-build-win}
 # The Windows unit suite is tests/wine, always configured, whatever the
-# directory held before (-U: a QUORVILE_TESTS left in an older cache would
-# still set BUILD_TESTING).
-cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQUORVILE_WERROR=ON \
-  -UQUORVILE_TESTS -DBUILD_TESTING=ON -DQUORVILE_DESKTOP=ON -DQUORVILE_WINE_TESTS=ON >/dev/null
+# directory held before.
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DQUORVILE_WERROR=ON \
+  -DBUILD_TESTING=ON -DQUORVILE_DESKTOP=ON >/dev/null
 cmake --build "$dir" --parallel "$(nproc)"
 (cd "$dir" && cpack --config CPackConfig.cmake >/dev/null)
 cmake --build "$dir" --target installer

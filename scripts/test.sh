@@ -36,7 +36,7 @@ stage() {
 # The end-to-end cases and the wine sections are tests of the same build,
 # labelled e2e and wine, run by their own stages below.
 unit() {
-  cmake -S . -B build -DQUORVILE_TESTS=ON -DQUORVILE_DESKTOP=ON -DQUORVILE_FUZZ=OFF \
+  cmake -S . -B build -DBUILD_TESTING=ON -DQUORVILE_DESKTOP=ON -DQUORVILE_FUZZ=OFF \
     -DQUORVILE_WERROR=ON -DQUORVILE_WINDOWS_BUILD="$PWD/build-win" >/dev/null &&
     cmake --build build --parallel "$jobs" &&
     ctest --test-dir build --output-on-failure --no-tests=error --parallel "$jobs" -LE '^(e2e|wine)$'

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/draw_path.h"
 #include "app/menu.h"
+#include "app/save_picture.h"
 #include "export/bmp.h"
-#include "export/save_picture.h"
-#include "paths/draw_path.h"
 #include "paths/render.h"
-#include "tests/bmp_file.h"
-#include "ui/ui_fake.h"
+#include "platform/fake/window.h"
+#include "platform/file_system.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -238,19 +239,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirectoryPart, UpToTheLastSeparator) {
-  EXPECT_EQ(DirectoryPart("/out/x.bmp"), "/out/");
-  EXPECT_EQ(DirectoryPart("/a/b/"), "/a/b/");
-  EXPECT_EQ(DirectoryPart("x.bmp"), "");
-  EXPECT_EQ(DirectoryPart("/x.bmp"), "/");
+  EXPECT_EQ(FsDirectoryPart("/out/x.bmp"), "/out/");
+  EXPECT_EQ(FsDirectoryPart("/a/b/"), "/a/b/");
+  EXPECT_EQ(FsDirectoryPart("x.bmp"), "");
+  EXPECT_EQ(FsDirectoryPart("/x.bmp"), "/");
 }
 
 class SaveTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    char pattern[] = "/tmp/quorvile-save-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
+    dir_ = MakeTestDirectory("save-test");
+    ASSERT_FALSE(dir_.empty());
+    dir_ += "/";
     // The program starts saving in its working directory: this one.
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -259,12 +260,7 @@ class SaveTest : public AppTest {
   }
   void TearDown() override {
     EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
-    std::system(("rm -rf " + dir_).c_str());
-  }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    RemoveTestDirectory(dir_);
   }
 
   std::string dir_, savedCwd_;
@@ -283,16 +279,16 @@ TEST_F(SaveTest, WritesTheChosenNameAndRemembersItsDirectory) {
   EXPECT_EQ(first.filterIndex, 0);
   EXPECT_EQ(Fake().saveDialogs[1].suggestion, out + "4.bmp");
   EXPECT_TRUE(Fake().messages.empty());
-  auto expected = std::make_unique<BmpFile>();
-  EncodeBmp(Rendered(4, 0, 0xFFFFFF), *expected);
-  EXPECT_EQ(Read(out + "picture.bmp"), std::string(expected->begin(), expected->end()));
+  // Path 4, white on black, as the expected pictures' table has it.
+  EXPECT_EQ(Sha256OfBytes(ReadFile(out + "picture.bmp")),
+            "21a25ee6a8c944221635a2f2bd595fafa4f868b07c13e5927e537b7412933d34");
 }
 
 TEST_F(SaveTest, OverwritesAnExistingFileWithoutAQuestion) {
   std::ofstream(dir_ + "9.bmp") << "old";
   Fake().saveAnswers = {dir_ + "9.bmp"};
   RunWith({Menu(12), Menu(0)});
-  EXPECT_EQ(Read(dir_ + "9.bmp").size(), 921654u);
+  EXPECT_EQ(ReadFile(dir_ + "9.bmp").size(), 921654u);
   EXPECT_EQ(Fake().saveDialogs[0].suggestion, dir_ + "9.bmp");
   EXPECT_TRUE(Fake().messages.empty());
 }

@@ -5,13 +5,14 @@
 
 #include "export/bmp.h"
 #include "paths/render.h"
-#include "tests/bmp_file.h"
+#include "tests/support.h"
 
 namespace {
 
-uint32_t Read(const BmpFile& f, int offset, int size) {
+uint32_t Read(const std::string& f, int offset, int size) {
   uint32_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = v << 8 | f[static_cast<size_t>(offset + i)];
+  for (int i = size - 1; i >= 0; --i)
+    v = v << 8 | static_cast<uint8_t>(f[static_cast<size_t>(offset + i)]);
   return v;
 }
 
@@ -23,9 +24,12 @@ struct Field {
 
 TEST(Bmp, HeaderFields) {
   const auto picture = std::make_unique<Picture>();
-  const auto file = std::make_unique<BmpFile>();
-  file->fill(0xEE);  // every header byte must be written
-  EncodeBmp(*picture, *file);
+  BmpHeader header;
+  header.fill(0xEE);  // every header byte must be written
+  const BmpFile runs = EncodeBmp(*picture, header);
+  EXPECT_EQ(runs[0].data(), header.data());
+  EXPECT_EQ(runs[1].data(), picture->bgr.data());  // the picture as it lies, not a copy
+  const auto file = std::make_unique<std::string>(BmpBytes(*picture));
   const Field fields[] = {
       {.name = "bfType", .offset = 0, .size = 2, .value = 'B' | 'M' << 8},
       {.name = "bfSize", .offset = 2, .size = 4, .value = 921654},
@@ -58,10 +62,11 @@ TEST(Bmp, BottomRowFirstInBlueGreenRed) {
   FillRect(*picture, 0, 479, 1, 1, 0x030201);  // bottom-left: first pixel of the data
   FillRect(*picture, 639, 0, 1, 1, 0x060504);  // top-right: last pixel of the data
   FillRect(*picture, 5, 478, 1, 1, 0x090807);  // second stored row
-  const auto file = std::make_unique<BmpFile>();
-  EncodeBmp(*picture, *file);
+  const auto file = std::make_unique<std::string>(BmpBytes(*picture));
   auto pixel = [&](size_t offset) {
-    return std::array<uint8_t, 3>{(*file)[offset], (*file)[offset + 1], (*file)[offset + 2]};
+    return std::array<uint8_t, 3>{static_cast<uint8_t>((*file)[offset]),
+                                  static_cast<uint8_t>((*file)[offset + 1]),
+                                  static_cast<uint8_t>((*file)[offset + 2])};
   };
   EXPECT_EQ(pixel(54), (std::array<uint8_t, 3>{3, 2, 1}));
   EXPECT_EQ(pixel(921654 - 3), (std::array<uint8_t, 3>{6, 5, 4}));
@@ -74,16 +79,9 @@ TEST(Bmp, BottomRowFirstInBlueGreenRed) {
 TEST(Bmp, WhiteOnWhiteIsHeaderThenAllOnes) {
   auto picture = std::make_unique<Picture>();
   RenderPath(*picture, 4, 0xFFFFFF, 0xFFFFFF);
-  const auto file = std::make_unique<BmpFile>();
-  EncodeBmp(*picture, *file);
-  for (size_t i = 54; i < file->size(); ++i) ASSERT_EQ((*file)[i], 0xFF) << i;
-}
-
-TEST(Bmp, EmptyNameFailsAtOnce) {
-  const auto picture = std::make_unique<Picture>();
-  std::string reason;
-  EXPECT_EQ(WritePicture(*picture, "", &reason), 0);
-  EXPECT_FALSE(reason.empty());
+  const std::string file = BmpBytes(*picture);
+  ASSERT_EQ(file.size(), 921654u);
+  for (size_t i = 54; i < file.size(); ++i) ASSERT_EQ(static_cast<uint8_t>(file[i]), 0xFF) << i;
 }
 
 }  // namespace

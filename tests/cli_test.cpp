@@ -24,10 +24,10 @@
 
 #include "export/bmp.h"
 #include "export/picture_format.h"
-#include "export/png.h"
 #include "export/svg.h"
 #include "paths/render.h"
-#include "tests/bmp_file.h"
+#include "platform/png.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -43,33 +43,13 @@ struct Outcome {
 class RenderCliTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quorvile-cli-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = MakeTestDirectory("cli-test");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
+  void TearDown() override { RemoveTestDirectory(dir_); }
 
   // Every entry of the test directory, dot files (temporary files) included.
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    if (DIR* d = opendir(dir_.c_str())) {
-      while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      closedir(d);
-    }
-    return names;
-  }
+  std::set<std::string> Entries() const { return DirectoryEntries(dir_); }
 
   // Runs `prefix quorvile-render args` in the test directory, its output
   // going where tail says (a redirection or a pipe); stderr and the exit
@@ -79,9 +59,9 @@ class RenderCliTest : public testing::Test {
     const std::string command = "cd " + dir_ + " && { " + prefix + QUORVILE_RENDER " " + args +
                                 " 2>.err; echo $? >.rc; } " + tail;
     std::system(command.c_str());
-    const std::string rc = Read(dir_ + "/.rc");
-    Outcome run{rc.empty() ? -1 : std::atoi(rc.c_str()), Read(dir_ + "/.out"),
-                Read(dir_ + "/.err")};
+    const std::string rc = ReadFile(dir_ + "/.rc");
+    Outcome run{rc.empty() ? -1 : std::atoi(rc.c_str()), ReadFile(dir_ + "/.out"),
+                ReadFile(dir_ + "/.err")};
     for (const char* file : {"/.out", "/.err", "/.rc"}) std::remove((dir_ + file).c_str());
     return run;
   }
@@ -90,11 +70,7 @@ class RenderCliTest : public testing::Test {
   Outcome Render(const std::string& args) const { return Run(args, ">.out"); }
 
   static std::string Expected(PathId id, Colour background, Colour drawing) {
-    auto picture = std::make_unique<Picture>();
-    RenderPath(*picture, id, background, drawing);
-    auto file = std::make_unique<BmpFile>();
-    EncodeBmp(*picture, *file);
-    return std::string(file->begin(), file->end());
+    return RenderedBmp(id, background, drawing);
   }
 
   std::string dir_;
@@ -117,7 +93,7 @@ TEST_P(RenderCliGoodTest, WritesThePictureAsTheDesktopProgramSavesIt) {
   EXPECT_EQ(run.err, "");
   const std::string expected = Expected(c.path, c.background, c.drawing);
   if (c.file) {
-    EXPECT_EQ(Read(dir_ + "/" + c.file), expected);
+    EXPECT_EQ(ReadFile(dir_ + "/" + c.file), expected);
     EXPECT_EQ(run.out, "");
   } else {
     EXPECT_EQ(run.out.size(), expected.size());
@@ -208,7 +184,7 @@ TEST_P(RenderCliFormatTest, WritesTheFormatsBytes) {
   } else {
     expected = Expected(c.path, kStartBackground, kStartDrawing);
   }
-  const std::string written = c.file ? Read(dir_ + "/" + c.file) : run.out;
+  const std::string written = c.file ? ReadFile(dir_ + "/" + c.file) : run.out;
   EXPECT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected);
 }
@@ -277,7 +253,7 @@ TEST_P(RenderCliBadTest, NamesTheProblemThenTheUsageAndWritesNothing) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, std::string("quorvile-render: ") + GetParam().problem + "\n" + kUsage);
-  EXPECT_EQ(Read(dir_ + "/x.bmp"), "");
+  EXPECT_EQ(ReadFile(dir_ + "/x.bmp"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -448,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
 // it; root may write it, so the renderer runs as nobody when the test is root.
 TEST_F(RenderCliTest, ReadOnlyFileIsRefused) {
   const std::string name = dir_ + "/x.bmp";
-  Write(name, "old");
+  WriteFile(name, "old");
   ASSERT_EQ(chmod(name.c_str(), 0444), 0);
   std::string prefix;
   if (geteuid() == 0) {
@@ -459,7 +435,7 @@ TEST_F(RenderCliTest, ReadOnlyFileIsRefused) {
   const Outcome run = Run("9 x.bmp", ">.out", prefix);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "quorvile-render: Error writing file! x.bmp: Permission denied\n");
-  EXPECT_EQ(Read(name), "old");
+  EXPECT_EQ(ReadFile(name), "old");
   EXPECT_EQ(Entries(), std::set<std::string>{"x.bmp"});
 }
 
@@ -497,7 +473,7 @@ class RenderCliLimitTest : public RenderCliTest, public testing::WithParamInterf
 
 TEST_P(RenderCliLimitTest, FailsWithFileTooLargeAndLeavesTheOldFile) {
   const std::string name = dir_ + "/x.bmp";
-  if (GetParam().exists) Write(name, "old");
+  if (GetParam().exists) WriteFile(name, "old");
   if (GetParam().secondLink) {
     ASSERT_EQ(link(name.c_str(), (dir_ + "/y.bmp").c_str()), 0);
   }
@@ -507,11 +483,11 @@ TEST_P(RenderCliLimitTest, FailsWithFileTooLargeAndLeavesTheOldFile) {
   waitpid(StartRender(dir_, err, LimitFileSize), &status, 0);
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(Read(err), "quorvile-render: Error writing file! x.bmp: File too large\n");
+  EXPECT_EQ(ReadFile(err), "quorvile-render: Error writing file! x.bmp: File too large\n");
   std::remove(err.c_str());
   EXPECT_EQ(Entries(), before);
   if (GetParam().exists) {
-    EXPECT_EQ(Read(name), "old");
+    EXPECT_EQ(ReadFile(name), "old");
   }
 }
 
@@ -548,12 +524,12 @@ TEST_P(RenderCliInterruptTest, LeavesOneCompleteFileOldOrNew) {
   std::chrono::microseconds save{0};
   int status = 0;
   for (int i = 0; i < 3; ++i) {
-    Write(name, old);
+    WriteFile(name, old);
     const Clock::time_point start = Clock::now();
     waitpid(StartRender(dir_, err), &status, 0);
     save =
         std::max(save, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(err);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(err);
   }
 
   const unsigned seed = std::random_device()();
@@ -562,7 +538,7 @@ TEST_P(RenderCliInterruptTest, LeavesOneCompleteFileOldOrNew) {
   int olds = 0, news = 0, torn = 0, ended = 0, leftovers = 0;
   std::string leftover;  // the first name left, for the report
   for (int run = 0; run < c.runs; ++run) {
-    if (Read(name) != old) Write(name, old);
+    if (ReadFile(name) != old) WriteFile(name, old);
     const pid_t pid = StartRender(dir_, err);
     const long wait = delay(random);
     const timespec pause{wait / 1000000, wait % 1000000 * 1000};
@@ -570,7 +546,7 @@ TEST_P(RenderCliInterruptTest, LeavesOneCompleteFileOldOrNew) {
     kill(pid, c.signal);
     waitpid(pid, &status, 0);
     if (WIFSIGNALED(status) && WTERMSIG(status) == c.signal) ++ended;
-    const std::string now = Read(name);
+    const std::string now = ReadFile(name);
     (now == old ? olds : now == fresh ? news : torn) += 1;
     for (const std::string& entry : Entries()) {
       if (entry == "x.bmp") continue;

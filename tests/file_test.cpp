@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "export/file_system.h"
+#include "platform/file_system.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -36,38 +37,14 @@ constexpr const char* kUnreadable =
 class ReplaceFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quorvile-file-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    chmod(dir_.c_str(), 0755);
+    dir_ = MakeTestDirectory("file-test");
+    ASSERT_FALSE(dir_.empty());
     data_.resize(921654);
     for (size_t i = 0; i < data_.size(); ++i) data_[i] = static_cast<char>(i * 7);
   }
-  void TearDown() override { std::system(("chmod -R u+w " + dir_ + " && rm -rf " + dir_).c_str()); }
+  void TearDown() override { RemoveTestDirectory(dir_); }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  static void Write(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-
-  // Every entry of a directory, dot files (temporary files) included.
-  static std::set<std::string> Entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      closedir(d);
-    }
-    return names;
-  }
 
   static struct stat Status(const std::string& path) {
     struct stat st {};
@@ -78,7 +55,7 @@ class ReplaceFileTest : public testing::Test {
   static mode_t Mode(const std::string& path) { return Status(path).st_mode & 07777; }
 
   bool Replace(const std::string& name, std::string* reason = nullptr) const {
-    const FsBytes part{data_.data(), data_.size()};
+    const FsBytes part = FsTextBytes(data_);
     return FsReplaceFile(name, {&part, 1}, reason);
   }
 
@@ -113,31 +90,31 @@ TEST_F(ReplaceFileTest, NewFileHasTheBytesAndTheUmaskMode) {
     const std::string name = Path("new" + std::to_string(mask) + ".bmp");
     EXPECT_TRUE(Replace(name));
     umask(old);
-    EXPECT_EQ(Read(name), data_);
+    EXPECT_EQ(ReadFile(name), data_);
     EXPECT_EQ(Mode(name), 0666 & ~mask);
   }
-  EXPECT_EQ(Entries(dir_), (std::set<std::string>{"new18.bmp", "new63.bmp"}));
+  EXPECT_EQ(DirectoryEntries(dir_), (std::set<std::string>{"new18.bmp", "new63.bmp"}));
 }
 
 TEST_F(ReplaceFileTest, ReplacedFileKeepsItsMode) {
   const std::string name = Path("old.bmp");
-  Write(name, "old contents");
+  WriteFile(name, "old contents");
   chmod(name.c_str(), 0640);
   EXPECT_TRUE(Replace(name));
-  EXPECT_EQ(Read(name), data_);
+  EXPECT_EQ(ReadFile(name), data_);
   EXPECT_EQ(Mode(name), 0640u);
-  EXPECT_EQ(Entries(dir_), std::set<std::string>{"old.bmp"});
+  EXPECT_EQ(DirectoryEntries(dir_), std::set<std::string>{"old.bmp"});
 }
 
 TEST_F(ReplaceFileTest, ReplacedFileKeepsItsExtendedAttributes) {
   const std::string name = Path("old.bmp");
-  Write(name, "old");
+  WriteFile(name, "old");
   const std::string comment = "painted by hand";
   if (setxattr(name.c_str(), "user.comment", comment.data(), comment.size(), 0) != 0) {
     GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
   }
   ASSERT_TRUE(Replace(name));
-  EXPECT_EQ(Read(name), data_);
+  EXPECT_EQ(ReadFile(name), data_);
   char value[64] = {};
   ASSERT_EQ(getxattr(name.c_str(), "user.comment", value, sizeof value),
             static_cast<ssize_t>(comment.size()));
@@ -146,26 +123,26 @@ TEST_F(ReplaceFileTest, ReplacedFileKeepsItsExtendedAttributes) {
 
 TEST_F(ReplaceFileTest, SymbolicLinkReplacesTheFileItPointsTo) {
   mkdir(Path("real").c_str(), 0755);
-  Write(Path("real/target.bmp"), "old");
+  WriteFile(Path("real/target.bmp"), "old");
   ASSERT_EQ(symlink("real/target.bmp", Path("link.bmp").c_str()), 0);  // relative link
   EXPECT_TRUE(Replace(Path("link.bmp")));
   struct stat st {};
   lstat(Path("link.bmp").c_str(), &st);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(Read(Path("real/target.bmp")), data_);
-  EXPECT_EQ(Entries(Path("real")), std::set<std::string>{"target.bmp"});
+  EXPECT_EQ(ReadFile(Path("real/target.bmp")), data_);
+  EXPECT_EQ(DirectoryEntries(Path("real")), std::set<std::string>{"target.bmp"});
 }
 
 TEST_F(ReplaceFileTest, DanglingLinkCreatesItsTarget) {
   ASSERT_EQ(symlink(Path("made.bmp").c_str(), Path("dangling.bmp").c_str()), 0);
   EXPECT_TRUE(Replace(Path("dangling.bmp")));
-  EXPECT_EQ(Read(Path("made.bmp")), data_);
+  EXPECT_EQ(ReadFile(Path("made.bmp")), data_);
 }
 
 TEST_F(ReplaceFileTest, DanglingLinkLeavesNoTargetWhenTheWriteFails) {
   ASSERT_EQ(symlink(Path("made.bmp").c_str(), Path("dangling.bmp").c_str()), 0);
   EXPECT_EQ(ReplaceOverLimit(Path("dangling.bmp")), 0);
-  EXPECT_EQ(Entries(dir_), std::set<std::string>{"dangling.bmp"});
+  EXPECT_EQ(DirectoryEntries(dir_), std::set<std::string>{"dangling.bmp"});
 }
 
 // The longest name the system takes (PATH_MAX counts the closing NUL), made of
@@ -179,15 +156,16 @@ TEST_F(ReplaceFileTest, NameJustUnderPathMaxIsWritten) {
     dir += "/" + std::string(200, 'd');
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << std::strerror(errno);
   }
-  dir += "/" + std::string(length - dir.size() - 2 - base.size(), 'e');
+  dir += '/';
+  dir.append(length - dir.size() - 1 - base.size(), 'e');
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << std::strerror(errno);
   const std::string name = dir + "/" + base;
   ASSERT_EQ(name.size(), length);
   std::string reason;
   EXPECT_TRUE(Replace(name, &reason)) << "new file: " << reason;
   EXPECT_TRUE(Replace(name, &reason)) << "replacing it: " << reason;
-  EXPECT_TRUE(Read(name) == data_);
-  EXPECT_EQ(Entries(dir), std::set<std::string>{base});
+  EXPECT_TRUE(ReadFile(name) == data_);
+  EXPECT_EQ(DirectoryEntries(dir), std::set<std::string>{base});
 }
 
 // Writing in place (here because of a second hard link) that fails half-way
@@ -203,12 +181,12 @@ class InPlaceFailureTest : public ReplaceFileTest,
 TEST_P(InPlaceFailureTest, PutsTheOldBytesBack) {
   std::string old(GetParam().oldSize, '\0');
   for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 13 + 5);
-  Write(Path("old.bmp"), old);
+  WriteFile(Path("old.bmp"), old);
   ASSERT_EQ(link(Path("old.bmp").c_str(), Path("other.bmp").c_str()), 0);
   EXPECT_EQ(ReplaceOverLimit(Path("old.bmp")), 0);
-  EXPECT_TRUE(Read(Path("old.bmp")) == old);
+  EXPECT_TRUE(ReadFile(Path("old.bmp")) == old);
   EXPECT_EQ(Status(Path("old.bmp")).st_ino, Status(Path("other.bmp")).st_ino);
-  EXPECT_EQ(Entries(dir_), (std::set<std::string>{"old.bmp", "other.bmp"}));
+  EXPECT_EQ(DirectoryEntries(dir_), (std::set<std::string>{"old.bmp", "other.bmp"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InPlaceFailureTest,
@@ -220,21 +198,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, InPlaceFailureTest,
 // No bytes at all make an empty file, whether renamed into place or written
 // in place (a second hard link).
 TEST_F(ReplaceFileTest, NoBytesMakeAnEmptyFile) {
-  Write(Path("one.bmp"), "old");
-  Write(Path("two.bmp"), "old");
+  WriteFile(Path("one.bmp"), "old");
+  WriteFile(Path("two.bmp"), "old");
   ASSERT_EQ(link(Path("two.bmp").c_str(), Path("link.bmp").c_str()), 0);
   for (const char* name : {"new.bmp", "one.bmp", "two.bmp"}) {
     std::string reason;
     EXPECT_TRUE(FsReplaceFile(Path(name), {}, &reason)) << name << ": " << reason;
-    EXPECT_EQ(Read(Path(name)), "") << name;
+    EXPECT_EQ(ReadFile(Path(name)), "") << name;
   }
-  EXPECT_EQ(Read(Path("link.bmp")), "");
-  EXPECT_EQ(Entries(dir_), (std::set<std::string>{"link.bmp", "new.bmp", "one.bmp", "two.bmp"}));
+  EXPECT_EQ(ReadFile(Path("link.bmp")), "");
+  EXPECT_EQ(DirectoryEntries(dir_),
+            (std::set<std::string>{"link.bmp", "new.bmp", "one.bmp", "two.bmp"}));
 }
 
 TEST_F(ReplaceFileTest, InPlaceRefusesAFileTooLargeToKeep) {
   const std::string name = Path("huge.bmp");
-  Write(name, "");
+  WriteFile(name, "");
   ASSERT_EQ(truncate(name.c_str(), (off_t{64} << 20) + 1), 0);  // sparse
   ASSERT_EQ(link(name.c_str(), Path("other.bmp").c_str()), 0);
   std::string reason;
@@ -254,16 +233,16 @@ class ReplaceFileFailureTest : public ReplaceFileTest,
 
 TEST_P(ReplaceFileFailureTest, FailsLeavingNothingBehind) {
   mkdir(Path("folder").c_str(), 0755);
-  Write(Path("folder/keep.bmp"), "keep");
+  WriteFile(Path("folder/keep.bmp"), "keep");
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
   ASSERT_EQ(symlink("/dev/null", Path("device").c_str()), 0);
-  const std::set<std::string> before = Entries(dir_);
+  const std::set<std::string> before = DirectoryEntries(dir_);
   std::string reason;
   EXPECT_FALSE(Replace(Path(GetParam().target), &reason));
   EXPECT_EQ(reason, GetParam().reason);
-  EXPECT_EQ(Entries(dir_), before);
-  EXPECT_EQ(Entries(Path("folder")), std::set<std::string>{"keep.bmp"});
-  EXPECT_EQ(Read(Path("folder/keep.bmp")), "keep");
+  EXPECT_EQ(DirectoryEntries(dir_), before);
+  EXPECT_EQ(DirectoryEntries(Path("folder")), std::set<std::string>{"keep.bmp"});
+  EXPECT_EQ(ReadFile(Path("folder/keep.bmp")), "keep");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -294,7 +273,7 @@ TEST_F(ReplaceFileTest, ReadOnlyDirectoryWritesTheFileInPlace) {
   const std::string ro = Path("readonly");
   mkdir(ro.c_str(), 0755);
   const std::string name = ro + "/old.bmp";
-  Write(name, "old");
+  WriteFile(name, "old");
   const passwd* nobody = getpwnam("nobody");
   if (geteuid() == 0) {
     ASSERT_NE(nobody, nullptr);
@@ -308,8 +287,8 @@ TEST_F(ReplaceFileTest, ReadOnlyDirectoryWritesTheFileInPlace) {
     return Replace(name, &reason) ? 0 : 2;
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Entries(ro), std::set<std::string>{"old.bmp"});
-  EXPECT_TRUE(Read(name) == data_);
+  EXPECT_EQ(DirectoryEntries(ro), std::set<std::string>{"old.bmp"});
+  EXPECT_TRUE(ReadFile(name) == data_);
   EXPECT_EQ(Status(name).st_ino, inode);
 }
 
@@ -317,10 +296,10 @@ TEST_F(ReplaceFileTest, ReadOnlyDirectoryWritesTheFileInPlace) {
 // SIGXFSZ at its default: the save must not depend on its caller ignoring it.
 TEST_F(ReplaceFileTest, FullDiskKeepsTheOldFile) {
   const std::string name = Path("old.bmp");
-  Write(name, "old");
+  WriteFile(name, "old");
   EXPECT_EQ(ReplaceOverLimit(name), 0);
-  EXPECT_EQ(Entries(dir_), std::set<std::string>{"old.bmp"});
-  EXPECT_EQ(Read(name), "old");
+  EXPECT_EQ(DirectoryEntries(dir_), std::set<std::string>{"old.bmp"});
+  EXPECT_EQ(ReadFile(name), "old");
 }
 
 void CountSignal(int) {}
@@ -348,10 +327,10 @@ TEST_F(ReplaceFileTest, SignalActionsAreRestored) {
 // files, renamed into place or removed; a link is then written in place.
 TEST_F(ReplaceFileTest, WithoutProcNamedTemporaryFilesLeaveNothing) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to hide /proc in a mount namespace";
-  Write(Path("old.bmp"), "old");
-  Write(Path("kept.bmp"), "kept");
+  WriteFile(Path("old.bmp"), "old");
+  WriteFile(Path("kept.bmp"), "kept");
   mkdir(Path("real").c_str(), 0755);
-  Write(Path("real/target.bmp"), "old");
+  WriteFile(Path("real/target.bmp"), "old");
   ASSERT_EQ(symlink("real/target.bmp", Path("link.bmp").c_str()), 0);
   const int status = InChild([&] {
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
@@ -369,13 +348,13 @@ TEST_F(ReplaceFileTest, WithoutProcNamedTemporaryFilesLeaveNothing) {
   });
   if (status == 10) GTEST_SKIP() << "no mount namespace here";
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Entries(dir_),
+  EXPECT_EQ(DirectoryEntries(dir_),
             (std::set<std::string>{"kept.bmp", "link.bmp", "new.bmp", "old.bmp", "real"}));
-  EXPECT_TRUE(Read(Path("new.bmp")) == data_);
-  EXPECT_TRUE(Read(Path("old.bmp")) == data_);
-  EXPECT_TRUE(Read(Path("real/target.bmp")) == data_);
-  EXPECT_EQ(Read(Path("kept.bmp")), "kept");
-  EXPECT_EQ(Entries(Path("real")), std::set<std::string>{"target.bmp"});
+  EXPECT_TRUE(ReadFile(Path("new.bmp")) == data_);
+  EXPECT_TRUE(ReadFile(Path("old.bmp")) == data_);
+  EXPECT_TRUE(ReadFile(Path("real/target.bmp")) == data_);
+  EXPECT_EQ(ReadFile(Path("kept.bmp")), "kept");
+  EXPECT_EQ(DirectoryEntries(Path("real")), std::set<std::string>{"target.bmp"});
 }
 
 // ---- Permissions and ownership: as a plain overwrite, old file never lost --
@@ -422,7 +401,7 @@ class PermissionTest : public ReplaceFileTest {
       ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
     }
     file_ = home + "/x.bmp";
-    Write(file_, "old");
+    WriteFile(file_, "old");
     ASSERT_EQ(chown(file_.c_str(), Uid(s.owner), Gid(s.group)), 0);
     ASSERT_EQ(chmod(file_.c_str(), s.mode), 0);  // after chown, which clears set-ID bits
     if (s.secondLink) {
@@ -434,8 +413,8 @@ class PermissionTest : public ReplaceFileTest {
     }
     ASSERT_EQ(chown(dir.c_str(), Uid(s.dirOwner), Gid(s.dirGroup)), 0);
     ASSERT_EQ(chmod(dir.c_str(), s.dirMode), 0);
-    entries_ = Entries(dir);
-    homeEntries_ = Entries(home);
+    entries_ = DirectoryEntries(dir);
+    homeEntries_ = DirectoryEntries(home);
   }
 
   // Saves case/x.bmp as the caller, in a child that drops root where needed.
@@ -471,9 +450,9 @@ class PermissionTest : public ReplaceFileTest {
     EXPECT_EQ(st.st_uid, Uid(s.owner));
     EXPECT_EQ(st.st_gid, Gid(s.group));
     EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << (st.st_mode & 07777);
-    EXPECT_EQ(Entries(Path("case")), entries_);
+    EXPECT_EQ(DirectoryEntries(Path("case")), entries_);
     if (s.linkOwner != Who::kNone) {
-      EXPECT_EQ(Entries(Path("real")), homeEntries_);
+      EXPECT_EQ(DirectoryEntries(Path("real")), homeEntries_);
     }
   }
 
@@ -495,11 +474,11 @@ TEST_P(PermissionWrittenTest, KeepsOwnerGroupAndLinks) {
   const Scene& s = GetParam().scene;
   Build(s);
   EXPECT_EQ(SaveAs(s.caller), "");
-  EXPECT_TRUE(Read(file_) == data_);
+  EXPECT_TRUE(ReadFile(file_) == data_);
   ExpectOwners(s, GetParam().modeAfter);
   if (s.secondLink) {
     const std::string other = file_.substr(0, file_.rfind('/')) + "/other.bmp";
-    EXPECT_TRUE(Read(other) == data_);
+    EXPECT_TRUE(ReadFile(other) == data_);
     EXPECT_EQ(Status(other).st_ino, Status(file_).st_ino);
   }
   if (s.linkOwner != Who::kNone) {
@@ -607,7 +586,7 @@ TEST_P(PermissionRefusedTest, KeepsTheOldFile) {
   Build(c.scene);
   EXPECT_EQ(SaveAs(c.scene.caller), std::string("refused: ") + c.reason);
   if (switchedOn) SetKernelSetting(setting, 0);
-  EXPECT_EQ(Read(file_), "old");
+  EXPECT_EQ(ReadFile(file_), "old");
   ExpectOwners(c.scene, c.scene.mode);
 }
 

@@ -1,9 +1,13 @@
-// The expected pictures: the SHA-256 of the 921,654-byte BMP file of every
-// path in a few colour pairs. Any moved pixel, changed colour byte or header
-// byte fails here, on every platform build alike.
+// The expected files: the SHA-256 of the 921,654-byte BMP file of every path
+// in a few colour pairs, and of every path's SVG document, each as the
+// program's own writer puts it on disk (the save command's WritePicture, the
+// renderer's SVG through FsReplaceFile). Any moved pixel, changed colour
+// byte, header byte or printed coordinate fails here, on every platform
+// build alike. The PNG files, which each platform's codec writes, are pinned
+// beside the codec's tests.
 //
-// The hashes were taken from the renderer as it stands and checked against
-// sha256sum of quorvile-render's files. A deliberate change of a picture is
+// The hashes were taken from the program as it stands and checked against
+// sha256sum of quorvile-render's files. A deliberate change of a file is
 // reviewed like this:
 //   1. Run the suite: each failing row prints the new hash and the
 //      quorvile-render command that writes its picture.
@@ -15,14 +19,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 
-#include "export/bmp.h"
+#include "app/save_picture.h"
+#include "export/svg.h"
 #include "paths/render.h"
-#include "tests/bmp_file.h"
-#include "tests/sha256.h"
+#include "platform/file_system.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -49,7 +55,7 @@ struct GoldenPicture {
 // A colour as quorvile-render takes it: RRGGBB, red first.
 std::string WebColour(Colour c) {
   char text[7];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF);
+  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(RgbOfColour(c)));
   return text;
 }
 
@@ -58,20 +64,37 @@ void PrintTo(const GoldenPicture& g, std::ostream* os) {
   *os << "path " << g.path << ", " << g.colours.name;
 }
 
+// The file the program wrote, read back, and removed.
+std::string Written(const std::string& name) {
+  const std::string bytes = ReadFile(name);
+  std::remove(name.c_str());
+  return bytes;
+}
+
+// A name for the file under test in the system's temporary directory.
+std::string TemporaryName(const std::string& file) {
+  return (std::filesystem::temp_directory_path() / ("quorvile-golden-" + file)).string();
+}
+
+// How to write the file a row pins, for its review.
+std::string RenderCommand(const GoldenPicture& g, const char* ending) {
+  return "quorvile-render --background " + WebColour(g.colours.background) + " --drawing " +
+         WebColour(g.colours.drawing) + " " + std::to_string(g.path) + " " +
+         std::to_string(g.path) + "-" + g.colours.name + ending;
+}
+
 class GoldenPictureTest : public testing::TestWithParam<GoldenPicture> {};
 
 TEST_P(GoldenPictureTest, BmpFileHasTheExpectedSha256) {
   const GoldenPicture& g = GetParam();
   const auto picture = std::make_unique<Picture>();
   ASSERT_TRUE(RenderPath(*picture, g.path, g.colours.background, g.colours.drawing));
-  const auto file = std::make_unique<BmpFile>();
-  EncodeBmp(*picture, *file);
-  Sha256 digest;
-  Sha256Update(digest, file->data(), file->size());
-  EXPECT_EQ(Sha256Hex(digest), g.sha256)
-      << "the picture changed; review it with\n  quorvile-render --background "
-      << WebColour(g.colours.background) << " --drawing " << WebColour(g.colours.drawing) << " "
-      << g.path << " " << g.path << "-" << g.colours.name << ".bmp";
+  const std::string name = TemporaryName(std::to_string(g.path) + g.colours.name + ".bmp");
+  ASSERT_EQ(WritePicture(*picture, name), 1);
+  const std::string file = Written(name);
+  EXPECT_EQ(file.size(), 921654u);
+  EXPECT_EQ(Sha256OfBytes(file), g.sha256)
+      << "the picture changed; review it with\n  " << RenderCommand(g, ".bmp");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,5 +185,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return "Path" + std::to_string(info.param.path) + "_" + info.param.colours.name;
     });
+
+// Every path's SVG document in colours whose six bytes all differ.
+class GoldenSvgTest : public testing::TestWithParam<GoldenPicture> {};
+
+TEST_P(GoldenSvgTest, SvgFileHasTheExpectedSha256) {
+  const GoldenPicture& g = GetParam();
+  const std::string svg = SvgPicture(g.path, g.colours.background, g.colours.drawing);
+  ASSERT_FALSE(svg.empty());
+  const std::string name = TemporaryName(std::to_string(g.path) + g.colours.name + ".svg");
+  const FsBytes parts[] = {FsTextBytes(svg)};
+  ASSERT_TRUE(FsReplaceFile(name, parts, nullptr));
+  EXPECT_EQ(Sha256OfBytes(Written(name)), g.sha256)
+      << "the SVG changed; review it with\n  " << RenderCommand(g, ".svg");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, GoldenSvgTest,
+    testing::Values(
+        GoldenPicture{.path = 1,
+                      .colours = kPeachOnNavy,
+                      .sha256 = "1ff813afe45a94668fe720b082bd19268931ece0e43aaefe32def11a7a9cf411"},
+        GoldenPicture{.path = 2,
+                      .colours = kPeachOnNavy,
+                      .sha256 = "e07b78e8c81b61bd71664d9057226ff6b7ec26fc73ce0c93463b5283657ad00d"},
+        GoldenPicture{.path = 3,
+                      .colours = kPeachOnNavy,
+                      .sha256 = "b8b007c9cb523a92d550824d789188406d4422f806eb75f7d7c49d030ece0f7f"},
+        GoldenPicture{.path = 4,
+                      .colours = kPeachOnNavy,
+                      .sha256 = "1b5b377603996b1c9d9b0fca0dd7c3b4874340f64b24d1dd6497974c15c1b075"},
+        GoldenPicture{.path = 5,
+                      .colours = kPeachOnNavy,
+                      .sha256 = "7985e69e30a6e08674155bd2092de39f6fda319a3020fe44ae99d79b6d75933c"},
+        GoldenPicture{.path = 6,
+                      .colours = kPeachOnNavy,
+                      .sha256 = "6ae7d7a3122c0fb85e4c26df0eb750b705ac46fcef6e4e6bd4d37490ab3dd735"},
+        GoldenPicture{.path = 7,
+                      .colours = kPeachOnNavy,
+                      .sha256 = "648fa60ed342bd5e81a8f01cd0081e0b4f6b852f1aaae5879d379f33e32ebfda"},
+        GoldenPicture{.path = 8,
+                      .colours = kPeachOnNavy,
+                      .sha256 = "836fcdd66ec0e3ddf37255ef484cd06a16d22ec13a6d903c82cb4851b529835f"},
+        GoldenPicture{
+            .path = 9,
+            .colours = kPeachOnNavy,
+            .sha256 = "df5ced10673ad1ab1a8f871c6f453084adc5c4d1b3b36ce3beae51315e923431"}),
+    [](const auto& info) { return "Path" + std::to_string(info.param.path); });
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/menu.h"
-#include "ui/ui_fake.h"
+#include "platform/fake/window.h"
 
 namespace {
 

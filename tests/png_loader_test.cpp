@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "export/png_libpng_loader.h"
+#include "platform/posix/libpng_loader.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "export/png.h"
+#include "export/png_palette.h"
 #include "paths/render.h"
+#include "platform/png.h"
 
 namespace {
 

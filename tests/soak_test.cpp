@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "ui/ui_fake.h"
+#include "platform/fake/window.h"
 
 namespace {
 std::atomic<long long> liveBytes{0};

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "export/file_system.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ class ReplaceFileTest : public testing::Test {
   }
 
   bool Replace(const std::string& name, std::string* reason = nullptr) const {
-    const FsBytes part{data_.data(), data_.size()};
+    const FsBytes part = FsTextBytes(data_);
     return FsReplaceFile(name, {&part, 1}, reason);
   }
 
@@ -368,7 +368,7 @@ TEST_P(HalfwayTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   DWORD previous;
   ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &previous));
   std::string reason;
-  const FsBytes part{pages, 2 * page};
+  const FsBytes part{static_cast<const uint8_t*>(pages), 2 * page};
   const bool written = FsReplaceFile(Path("a.bmp"), {&part, 1}, &reason);
   VirtualFree(pages, 0, MEM_RELEASE);
   EXPECT_FALSE(written);

@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "export/file_system.h"
-#include "export/text_win32.h"
+#include "platform/file_system.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ class ExactTextTest : public testing::TestWithParam<NarrowCase> {};
 TEST_P(ExactTextTest, PassesBothWays) {
   const NarrowCase& c = GetParam();
   std::string narrow = "junk";
-  EXPECT_TRUE(FsNarrowText(c.wide, c.codePage, narrow));
+  EXPECT_TRUE(NarrowText(c.wide, c.codePage, narrow));
   EXPECT_EQ(narrow, c.narrow);
-  EXPECT_EQ(FsWideText(c.narrow, c.codePage), c.wide);
+  EXPECT_EQ(WideText(c.narrow, c.codePage), c.wide);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,7 +77,7 @@ class LossyTextTest : public testing::TestWithParam<NarrowCase> {};
 TEST_P(LossyTextTest, FailsWithAQuestionMarkForEachMissingCharacter) {
   const NarrowCase& c = GetParam();
   std::string narrow;
-  EXPECT_FALSE(FsNarrowText(c.wide, c.codePage, narrow));
+  EXPECT_FALSE(NarrowText(c.wide, c.codePage, narrow));
   EXPECT_EQ(narrow, c.narrow);
 }
 
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                    .narrow = "??"}),
     CaseName);
 
-TEST(FsWideText, BytesThatDoNotDecodeBecomeReplacementCharacters) {
-  const std::wstring wide = FsWideText(
+TEST(WideText, BytesThatDoNotDecodeBecomeReplacementCharacters) {
+  const std::wstring wide = WideText(
       "a\xFF"
       "b",
       CP_UTF8);
@@ -114,10 +114,10 @@ TEST(FsWideText, BytesThatDoNotDecodeBecomeReplacementCharacters) {
             L"b");
 }
 
-TEST(FsNarrowText, TheActiveCodePageIsTheSystemsOne) {
+TEST(NarrowText, TheActiveCodePageIsTheSystemsOne) {
   std::string active, named;
   const std::wstring text = L"\u00E9\u56FE";
-  EXPECT_EQ(FsNarrowText(text, kFsActiveCodePage, active), FsNarrowText(text, GetACP(), named));
+  EXPECT_EQ(NarrowText(text, kActiveCodePage, active), NarrowText(text, GetACP(), named));
   EXPECT_EQ(active, named);
 }
 
@@ -144,7 +144,7 @@ class UnicodeDirectoryTest : public testing::Test {
 
 TEST_F(UnicodeDirectoryTest, IsGivenExactlyOrNotAtAll) {
   std::string exact;
-  if (FsNarrowText(dir_, kFsActiveCodePage, exact)) {  // the UTF-8 code page
+  if (NarrowText(dir_, kActiveCodePage, exact)) {  // the UTF-8 code page
     EXPECT_EQ(FsWorkingDirectory(), exact + "\\");
   } else {  // never "...\quorvile-?-N\", a folder that is not there
     EXPECT_EQ(FsWorkingDirectory(), "");

@@ -15,8 +15,8 @@
 #include <iterator>
 #include <string>
 
-#include "ui/ui.h"
-#include "ui/ui_win32.h"
+#include "platform/win32/window.h"
+#include "platform/window.h"
 
 namespace {
 

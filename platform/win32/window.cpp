@@ -18,7 +18,7 @@
 //   kMaxModalWindows other windows of the program.
 // CONFIGURATION: none read.
 // DEPENDENCIES: user32, gdi32, comdlg32, comctl32; icon resource 1 from
-//   ui/quorvile.rc. Files and paths are export/file_win32.cpp's.
+//   platform/win32/quorvile.rc. Files and paths are platform/win32/file_system.cpp's.
 #ifdef UNICODE
 #error "quorvile's Windows layer uses the ANSI functions; build without UNICODE"
 #endif
@@ -35,10 +35,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "export/file_system.h"
-#include "export/text_win32.h"
-#include "ui/ui.h"
-#include "ui/ui_win32.h"
+#include "platform/file_system.h"
+#include "platform/win32/text.h"
+#include "platform/win32/window.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -484,14 +484,14 @@ std::string UiSaveFileDialog(const char* title, const std::string& suggestion, c
   // The wide dialog, so that the chosen name comes back exactly or with "?"
   // (GetSaveFileNameA would put a look-alike of another file's name for a
   // character the code page lacks).
-  const std::wstring filter = FsWideText(SaveDialogFilter(pattern), kFsActiveCodePage);
-  const std::wstring wideTitle = FsWideText(title, kFsActiveCodePage);
+  const std::wstring filter = WideText(SaveDialogFilter(pattern), kActiveCodePage);
+  const std::wstring wideTitle = WideText(title, kActiveCodePage);
   std::string directory;
   char narrowName[kSaveNameBuffer];
   SplitSaveSuggestion(suggestion, directory, narrowName);
-  const std::wstring wideDirectory = FsWideText(directory, kFsActiveCodePage);
+  const std::wstring wideDirectory = WideText(directory, kActiveCodePage);
   wchar_t name[kSaveNameBuffer] = L"";
-  const std::wstring suggested = FsWideText(narrowName, kFsActiveCodePage);
+  const std::wstring suggested = WideText(narrowName, kActiveCodePage);
   suggested.copy(name, std::min<size_t>(suggested.size(), kSaveNameBuffer - 1));
   ModalScope scope;
   BeginModal(scope);
@@ -510,7 +510,7 @@ std::string UiSaveFileDialog(const char* title, const std::string& suggestion, c
   std::string chosenName;
   // A name the code page cannot hold keeps its "?": its save fails with the
   // program's message instead of writing another file.
-  if (chosen) FsNarrowText(name, kFsActiveCodePage, chosenName);
+  if (chosen) NarrowText(name, kActiveCodePage, chosenName);
   return chosenName;
 }
 

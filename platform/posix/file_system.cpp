@@ -54,7 +54,7 @@
 #include <string>
 #include <vector>
 
-#include "export/file_system.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 size_t TotalSize(std::span<const FsBytes> parts) {
   size_t total = 0;
-  for (const FsBytes& part : parts) total += part.size;
+  for (const FsBytes& part : parts) total += part.size();
   return total;
 }
 
@@ -172,8 +172,8 @@ int WriteAt(int fd, const void* data, size_t size, off_t offset, off_t& written)
 int WriteParts(int fd, std::span<const FsBytes> parts, off_t& written) {
   off_t offset = 0;
   for (const FsBytes& part : parts) {
-    if (int err = WriteAt(fd, part.data, part.size, offset, written)) return err;
-    offset += static_cast<off_t>(part.size);
+    if (int err = WriteAt(fd, part.data(), part.size(), offset, written)) return err;
+    offset += static_cast<off_t>(part.size());
   }
   return 0;
 }

@@ -1,13 +1,13 @@
 // The scripted fake window-system layer, linked only into tests.
 //
 // PLATFORM: any; no window system. Every call is recorded in Fake().calls
-//   and the user's answers come from a script (ui/ui_fake.h).
+//   and the user's answers come from a script (platform/fake/window.h).
 // LIMITATIONS: nothing is shown and no event arrives unscripted; an empty
 //   event queue delivers the close event.
 // CONFIGURATION: none read.
 // DEPENDENCIES: the C++ standard library. Files and paths are the real file
-//   system layer's (export/file_posix.cpp).
-#include "ui/ui_fake.h"
+//   system layer's (platform/posix/file_system.cpp).
+#include "platform/fake/window.h"
 
 #include <memory>
 

@@ -22,33 +22,29 @@
 //   its GDK, GdkPixbuf and cairo (cairo-xlib).
 #include <X11/Xatom.h>
 #include <cairo-xlib.h>
-#include <fcntl.h>
-#include <ftw.h>
 #include <gdk/gdkx.h>
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "ui/ui.h"
+#include "platform/window.h"
+
+#include "platform/gtk/process.h"
 
 namespace {
 
 // GTK 3's gettext domain, bound by gtk_init.
 constexpr char kGtkTextDomain[] = "gtk30";
 
-// The icon: the committed ui/icon/quorvile.png, embedded by the build.
+// The icon: the committed data/icon/quorvile.png, embedded by the build.
 constexpr unsigned char kIconPng[] = {
 #include "quorvile_icon_png.inc"
 };
@@ -414,98 +410,14 @@ GtkWindow* DialogParent() {
   return platform.window ? GTK_WINDOW(platform.window) : nullptr;
 }
 
-// Standard input, output or error closed at start: each is opened on
-// /dev/null, or the X connection and GLib's descriptors would take their
-// numbers and a stray write to stderr would land in the X stream.
-void OpenMissingStandardFiles() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = open("/dev/null", O_RDWR | O_CLOEXEC);  // the lowest free number: fd
-    if (opened > fd) {
-      dup2(opened, fd);
-      close(opened);
-    } else if (opened == fd) {
-      fcntl(fd, F_SETFD, 0);  // inherited like the descriptor it stands for
-    }
-  }
-}
-
-// A private temporary directory standing in for the user's directories
-// that do not exist, or "" when none is needed. Removed at shutdown.
-std::string standInDirectory;
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  remove(path);
-  return 0;
-}
-
-void RemoveStandInDirectory() {
-  if (standInDirectory.empty()) return;
-  nftw(standInDirectory.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  standInDirectory.clear();
-}
-
-// GTK's save dialog creates the user's data and config directories when they
-// are missing (with HOME itself), and complains on stderr when it cannot.
-// Before GLib first reads them: each of the user's data, config and cache
-// directories that does not exist is, for this process, a subdirectory of a
-// private temporary directory. Nothing of the user's is hidden by that, as
-// the directory is not there.
-void StandInForMissingUserDirectories() {
-  struct Directory {
-    const char* variable;  // as GLib reads it
-    const char* underHome;
-  };
-  constexpr Directory kDirectories[] = {{"XDG_DATA_HOME", ".local/share"},
-                                        {"XDG_CONFIG_HOME", ".config"},
-                                        {"XDG_CACHE_HOME", ".cache"}};
-  for (const Directory& directory : kDirectories) {
-    const char* set = g_getenv(directory.variable);
-    const std::string path = set && g_path_is_absolute(set)
-                                 ? std::string(set)
-                                 : std::string(g_get_home_dir()) + "/" + directory.underHome;
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) continue;
-    if (standInDirectory.empty()) {
-      char* made = g_dir_make_tmp("quorvile-XXXXXX", nullptr);
-      if (!made) return;  // then GTK does as it does
-      standInDirectory = made;
-      g_free(made);
-    }
-    g_setenv(directory.variable, (standInDirectory + "/" + directory.underHome).c_str(), TRUE);
-  }
-}
-
-// The X server went away: nothing can be shown or saved any more, and the
-// program ends as on every other path, with exit code 0 (GDK's own handler
-// exits with 1). Xlib must not return from here.
-int OnDisplayLost(Display*) {
-  RemoveStandInDirectory();
-  _exit(0);
-}
-
-// SIGTERM, SIGINT or SIGHUP while a stand-in directory exists: it is removed
-// before the program ends, as a signal's default action would end it, at once
-// (with exit code 0, as every exit). Run from the main loop, never inside a
-// write.
-gboolean OnEndingSignal(gpointer) {
-  RemoveStandInDirectory();
-  _exit(0);
-}
-
 // After gtk_init: the save dialog keeps no recent-files list (switched off for
 // this process only; the user's settings are not touched). Switched off, GTK
 // would still write the list, emptied, from the default handler of the
 // recent manager's "changed" signal, wiping other programs' entries: without
-// that handler the list is never written. The loss of the X server ends the
-// program with 0, and so does an ending signal when there is a stand-in
-// directory to remove.
+// that handler the list is never written.
 void ConfigureToolkit() {
   g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
   static_cast<GtkRecentManagerClass*>(g_type_class_ref(GTK_TYPE_RECENT_MANAGER))->changed = nullptr;
-  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(OnDisplayLost);
-  if (!standInDirectory.empty()) {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, OnEndingSignal, nullptr);
-  }
 }
 
 }  // namespace
@@ -514,8 +426,7 @@ void ConfigureToolkit() {
 
 bool UiInit() {
   if (platform.initialised) return true;
-  OpenMissingStandardFiles();
-  StandInForMissingUserDirectories();
+  PrepareProcess();
   g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
   g_setenv("GDK_GL", "disable", TRUE);
   gdk_set_allowed_backends("x11,*");
@@ -534,6 +445,7 @@ bool UiInit() {
     return false;
   }
   ConfigureToolkit();
+  GuardProcess(GDK_IS_X11_DISPLAY(gdk_display_get_default()));
   platform.initialised = true;
   return true;
 }
@@ -636,7 +548,7 @@ void UiShutDown() {
     gdk_display_flush(display);
   }
   if (platform.canvasPixels) cairo_surface_destroy(platform.canvasPixels);
-  RemoveStandInDirectory();
+  CleanUpProcess();
   // A fresh record, so that a later start-up in this process builds and
   // attaches everything again. GTK itself stays initialised.
   const bool initialised = platform.initialised;

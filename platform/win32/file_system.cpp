@@ -38,8 +38,8 @@
 #include <cstdio>
 #include <string>
 
-#include "export/file_system.h"
-#include "export/text_win32.h"
+#include "platform/file_system.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ DWORD WriteAll(HANDLE file, const void* data, size_t size, uint64_t& written) {
 
 DWORD WriteParts(HANDLE file, std::span<const FsBytes> parts, uint64_t& written) {
   for (const FsBytes& part : parts) {
-    if (const DWORD error = WriteAll(file, part.data, part.size, written)) return error;
+    if (const DWORD error = WriteAll(file, part.data(), part.size(), written)) return error;
   }
   return ERROR_SUCCESS;
 }
@@ -215,7 +215,7 @@ DWORD WriteInPlace(HANDLE file, std::span<const FsBytes> parts) {
   std::string old;
   if (const DWORD error = ReadAll(file, old)) return error;
   uint64_t size = 0;
-  for (const FsBytes& part : parts) size += part.size;
+  for (const FsBytes& part : parts) size += part.size();
   uint64_t written = 0;
   bool cut = false;
   DWORD error = Seek(file, 0);
@@ -356,7 +356,7 @@ std::string FsWorkingDirectory() {
   // GetCurrentDirectoryA would put "?" or a look-alike for what the code
   // page lacks, and the suggestion would point at another folder.
   std::string directory;
-  if (!FsNarrowText(wide, kFsActiveCodePage, directory)) return "";
+  if (!NarrowText(wide, kActiveCodePage, directory)) return "";
   // A drive root such as C:\ already ends in its one backslash.
   if (directory.back() != '\\') directory += '\\';
   return directory;
@@ -373,72 +373,4 @@ std::string FsLowerCase(std::string text) {
 
 bool FsIsPathSeparator(char c) {
   return c == '\\' || c == '/';
-}
-
-// ---- Text between the code page and UTF-16 --------------------------------
-
-namespace {
-
-UINT CodePage(unsigned codePage) {
-  return codePage == kFsActiveCodePage ? GetACP() : codePage;
-}
-
-// wide with "?" for each lone surrogate, the one thing UTF-8 cannot encode.
-std::wstring WithoutLoneSurrogates(std::wstring_view wide) {
-  std::wstring clean(wide);
-  for (size_t i = 0; i < clean.size(); ++i) {
-    const wchar_t c = clean[i];
-    const bool high = c >= 0xD800 && c <= 0xDBFF;
-    const bool pairs =
-        high && i + 1 < clean.size() && clean[i + 1] >= 0xDC00 && clean[i + 1] <= 0xDFFF;
-    if (pairs) {
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      clean[i] = L'?';
-    }
-  }
-  return clean;
-}
-
-// WideCharToMultiByte into a string; false when the system refused.
-bool Encode(UINT page, DWORD flags, std::wstring_view wide, BOOL* usedDefault,
-            std::string& narrow) {
-  const char* defaultChar = usedDefault ? "?" : nullptr;  // UTF-8 takes neither
-  const int length = static_cast<int>(wide.size());
-  const int size =
-      WideCharToMultiByte(page, flags, wide.data(), length, nullptr, 0, defaultChar, usedDefault);
-  if (size <= 0) return false;
-  narrow.assign(static_cast<size_t>(size), '\0');
-  return WideCharToMultiByte(page, flags, wide.data(), length, narrow.data(), size, defaultChar,
-                             usedDefault) == size;
-}
-
-}  // namespace
-
-bool FsNarrowText(std::wstring_view wide, unsigned codePage, std::string& narrow) {
-  narrow.clear();
-  if (wide.empty()) return true;
-  const UINT page = CodePage(codePage);
-  if (page == CP_UTF8) {
-    if (Encode(page, WC_ERR_INVALID_CHARS, wide, nullptr, narrow)) return true;
-    Encode(page, 0, WithoutLoneSurrogates(wide), nullptr, narrow);
-    return false;
-  }
-  BOOL usedDefault = FALSE;
-  if (!Encode(page, WC_NO_BEST_FIT_CHARS, wide, &usedDefault, narrow)) {
-    narrow.assign(wide.size(), '?');
-    return false;
-  }
-  return !usedDefault;
-}
-
-std::wstring FsWideText(std::string_view narrow, unsigned codePage) {
-  if (narrow.empty()) return L"";
-  const UINT page = CodePage(codePage);
-  const int length = static_cast<int>(narrow.size());
-  const int size = MultiByteToWideChar(page, 0, narrow.data(), length, nullptr, 0);
-  if (size <= 0) return std::wstring(narrow.size(), L'\xFFFD');
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(page, 0, narrow.data(), length, wide.data(), size);
-  return wide;
 }

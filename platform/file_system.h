@@ -2,15 +2,17 @@
 // file, the working directory, and the platform's rules for text and paths.
 // This header includes no platform header; each platform provides every
 // function below in one file of its own:
-//   file_posix.cpp  Linux and other POSIX systems
-//   file_win32.cpp  Windows, kernel32 (and user32's CharLowerA)
+//   posix/file_system.cpp  Linux and other POSIX systems
+//   win32/file_system.cpp  Windows, kernel32 (and user32's CharLowerA)
 // It holds no window-system code, so the command-line renderer links it
 // without the window layer.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // ---- Text and paths -------------------------------------------------------
 
@@ -26,13 +28,24 @@ std::string FsLowerCase(std::string text);
 // True for the characters that separate directories in a path.
 bool FsIsPathSeparator(char c);
 
+// The characters of path up to and including its last separator (its
+// directory, as the next save starts there), or "" when it has none.
+inline std::string FsDirectoryPart(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    if (FsIsPathSeparator(path[i - 1])) return path.substr(0, i);
+  }
+  return "";
+}
+
 // ---- Files ----------------------------------------------------------------
 
 // A run of bytes for FsReplaceFile.
-struct FsBytes {
-  const void* data;
-  size_t size;
-};
+using FsBytes = std::span<const uint8_t>;
+
+// The bytes of text, as a run for FsReplaceFile.
+inline FsBytes FsTextBytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 
 // Replaces the file name with the parts written one after another, keeping
 // what a plain overwrite keeps: the system checks the caller's permissions and

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "export/png.h"
+#include "platform/png.h"
+
+#include "export/png_palette.h"
 
 namespace {
 
@@ -107,8 +109,7 @@ bool Encode(const Com& com, IWICImagingFactory* factory, const Picture& picture,
     Held<IWICPalette> colours;
     WICColor entries[2];
     for (int i = 0; i < palette.count; ++i) {
-      const Colour c = palette.colour[i];  // 0x00BBGGRR to 0xAARRGGBB
-      entries[i] = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+      entries[i] = 0xFF000000u | RgbOfColour(palette.colour[i]);  // 0xAARRGGBB
     }
     hr = factory->CreatePalette(&colours);
     if (SUCCEEDED(hr)) hr = colours->InitializeCustom(entries, palette.count);

@@ -1,11 +1,11 @@
 // DrawPath over the program state and the platform layer. Portable.
-#include "paths/draw_path.h"
+#include "app/draw_path.h"
 
 #include <string>
 
 #include "app/app.h"
 #include "paths/render.h"
-#include "ui/ui.h"
+#include "platform/window.h"
 
 void DrawPath(PathId id) {
   if (!app.picture) return;

@@ -1,15 +1,9 @@
-// PNG encoding of the picture through the platform's own codec, one file per
-// platform beside the file system layer:
-//   png_libpng.cpp   Linux and other POSIX systems, libpng
-//   png_wic.cpp      Windows, the Windows Imaging Component
-// A picture of at most two colours becomes an indexed PNG with a two-entry
-// palette and 1 bit per pixel, any other an 8-bit RGB PNG. Decoding it gives
-// exactly the picture's pixels.
+// The palette and 1-bit rows of a picture of at most two colours, which
+// both platforms' PNG codecs write, so that both give the same file content.
+// Portable.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "paths/picture.h"
 
@@ -26,7 +20,3 @@ struct PngIndexed {
 
 // Fills indexed from the picture; a count of 0 leaves its bits undefined.
 void IndexPicture(const Picture& picture, PngIndexed& indexed);
-
-// Replaces out with the PNG file of the picture. On failure returns false with
-// the codec's explanation in reason (if given).
-bool EncodePng(const Picture& picture, std::vector<uint8_t>& out, std::string* reason);

@@ -1,5 +1,5 @@
 // libpng looked up by name at run time. POSIX.
-#include "export/png_libpng_loader.h"
+#include "platform/posix/libpng_loader.h"
 
 #include <dlfcn.h>
 

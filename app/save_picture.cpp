@@ -1,21 +1,24 @@
-// The save command, from the dialog to the file. Portable.
-#include "export/save_picture.h"
+// The save command, from the dialog to the file, and the BMP file write.
+// Portable.
+#include "app/save_picture.h"
 
 #include "app/app.h"
 #include "export/bmp.h"
-#include "export/file_system.h"
-#include "ui/ui.h"
+#include "platform/file_system.h"
+#include "platform/window.h"
 
 namespace {
 constexpr const char* kBmpPattern = "Bitmap (*.bmp)|*.bmp";
 constexpr const char* kBmpEnding = ".bmp";
 }  // namespace
 
-std::string DirectoryPart(const std::string& path) {
-  for (size_t i = path.size(); i > 0; --i) {
-    if (FsIsPathSeparator(path[i - 1])) return path.substr(0, i);
+int WritePicture(const Picture& picture, const std::string& name, std::string* reason) {
+  if (name.empty()) {
+    if (reason) *reason = "empty file name";
+    return 0;
   }
-  return "";
+  BmpHeader header;
+  return FsReplaceFile(name, EncodeBmp(picture, header), reason) ? 1 : 0;
 }
 
 std::string WithBmpEnding(const std::string& name) {
@@ -30,7 +33,7 @@ void SavePicture() {
   if (chosen.empty()) return;
   const std::string name = WithBmpEnding(chosen);
   // Moves before the write, whether or not the write succeeds.
-  app.lastDirectory = DirectoryPart(name);
+  app.lastDirectory = FsDirectoryPart(name);
   if (!app.picture || WritePicture(*app.picture, name) == 0) {
     UiMessageBox("quorvile", "Error writing file!");
   }

@@ -1,6 +1,6 @@
 // PNG encoding through libpng, into memory; the file is then written through
 // the file system layer like every other save. libpng is loaded on the first
-// PNG (export/png_libpng_loader.h).
+// PNG (platform/posix/libpng_loader.h).
 #include <zlib.h>
 
 #include <csetjmp>
@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 
-#include "export/png.h"
-#include "export/png_libpng_loader.h"
+#include "platform/png.h"
+
+#include "export/png_palette.h"
+#include "platform/posix/libpng_loader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "paths/picture.h"
-#include "ui/ui.h"
+#include "platform/window.h"
 
 struct FakeSaveDialog {
   std::string title, suggestion, pattern;
