@@ -368,7 +368,7 @@ TEST_P(HalfwayTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
   DWORD previous;
   ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &previous));
   std::string reason;
-  const FsBytes part{static_cast<const uint8_t*>(pages), 2 * page};
+  const FsBytes part{reinterpret_cast<const uint8_t*>(pages), 2 * page};
   const bool written = FsReplaceFile(Path("a.bmp"), {&part, 1}, &reason);
   VirtualFree(pages, 0, MEM_RELEASE);
   EXPECT_FALSE(written);
