@@ -353,6 +353,14 @@ TEST_F(SaveTest, OverwritesAnExistingFileWithoutAQuestion) {
   EXPECT_TRUE(Fake().messages.empty());
 }
 
+TEST_F(SaveTest, WritePictureRefusesAnEmptyNameWithoutTouchingTheDisk) {
+  const auto picture = std::make_unique<Picture>();
+  std::string reason;
+  EXPECT_EQ(WritePicture(*picture, "", &reason), 0);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(DirectoryEntries(dir_), std::set<std::string>{});
+}
+
 TEST_F(SaveTest, CancelChangesNothing) {
   RunWith({Menu(0)});
   EXPECT_EQ(app.lastDirectory, dir_);
