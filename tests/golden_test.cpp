@@ -64,23 +64,30 @@ void PrintTo(const GoldenPicture& g, std::ostream* os) {
   *os << "path " << g.path << ", " << g.colours.name;
 }
 
-// The file the program wrote, read back, and removed.
-std::string Written(const std::string& name) {
+// A name for the file a row pins in the system's temporary directory.
+std::string TemporaryName(const GoldenPicture& g, const char* ending) {
+  const std::string file = "quorvile-golden-" + std::to_string(g.path) + g.colours.name + ending;
+  return (std::filesystem::temp_directory_path() / file).string();
+}
+
+// The SHA-256 of the file the program wrote under name, read back and
+// removed; when it is not the row's, the failure says how to review it, and
+// a size (when given) is checked first.
+std::string WrittenSha256(const std::string& name, const GoldenPicture& g, const char* ending,
+                          size_t size = 0) {
   const std::string bytes = ReadFile(name);
   std::remove(name.c_str());
-  return bytes;
-}
-
-// A name for the file under test in the system's temporary directory.
-std::string TemporaryName(const std::string& file) {
-  return (std::filesystem::temp_directory_path() / ("quorvile-golden-" + file)).string();
-}
-
-// How to write the file a row pins, for its review.
-std::string RenderCommand(const GoldenPicture& g, const char* ending) {
-  return "quorvile-render --background " + WebColour(g.colours.background) + " --drawing " +
-         WebColour(g.colours.drawing) + " " + std::to_string(g.path) + " " +
-         std::to_string(g.path) + "-" + g.colours.name + ending;
+  if (size) {
+    EXPECT_EQ(bytes.size(), size);
+  }
+  const std::string sha256 = Sha256OfBytes(bytes);
+  if (sha256 != g.sha256) {
+    ADD_FAILURE() << "the file changed (SHA-256 " << sha256 << "); review it with\n  "
+                  << "quorvile-render --background " << WebColour(g.colours.background)
+                  << " --drawing " << WebColour(g.colours.drawing) << " " << g.path << " " << g.path
+                  << "-" << g.colours.name << ending;
+  }
+  return sha256;
 }
 
 class GoldenPictureTest : public testing::TestWithParam<GoldenPicture> {};
@@ -89,12 +96,9 @@ TEST_P(GoldenPictureTest, BmpFileHasTheExpectedSha256) {
   const GoldenPicture& g = GetParam();
   const auto picture = std::make_unique<Picture>();
   ASSERT_TRUE(RenderPath(*picture, g.path, g.colours.background, g.colours.drawing));
-  const std::string name = TemporaryName(std::to_string(g.path) + g.colours.name + ".bmp");
+  const std::string name = TemporaryName(g, ".bmp");
   ASSERT_EQ(WritePicture(*picture, name), 1);
-  const std::string file = Written(name);
-  EXPECT_EQ(file.size(), 921654u);
-  EXPECT_EQ(Sha256OfBytes(file), g.sha256)
-      << "the picture changed; review it with\n  " << RenderCommand(g, ".bmp");
+  EXPECT_EQ(WrittenSha256(name, g, ".bmp", 921654), g.sha256);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,11 +197,10 @@ TEST_P(GoldenSvgTest, SvgFileHasTheExpectedSha256) {
   const GoldenPicture& g = GetParam();
   const std::string svg = SvgPicture(g.path, g.colours.background, g.colours.drawing);
   ASSERT_FALSE(svg.empty());
-  const std::string name = TemporaryName(std::to_string(g.path) + g.colours.name + ".svg");
+  const std::string name = TemporaryName(g, ".svg");
   const FsBytes parts[] = {FsTextBytes(svg)};
   ASSERT_TRUE(FsReplaceFile(name, parts, nullptr));
-  EXPECT_EQ(Sha256OfBytes(Written(name)), g.sha256)
-      << "the SVG changed; review it with\n  " << RenderCommand(g, ".svg");
+  EXPECT_EQ(WrittenSha256(name, g, ".svg"), g.sha256);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -440,6 +440,12 @@ def save_dialog(d):
     return d.top(SAVE_TITLE, DIALOG)
 
 
+def open_save_dialog(d, what):
+    """Save image.., and the check that the dialog opens and is active."""
+    d.menu("Save image..")
+    return d.check(what, d.poll(lambda: d.is_active(SAVE_TITLE, DIALOG)))
+
+
 def case_save(d):
     """The save dialog's settings, a typed name, the suggestion, an overwrite."""
     d.check("start-up shows path 1", d.start_program(d.cwd))
@@ -447,8 +453,7 @@ def case_save(d):
     hwnd = d.main()["hwnd"]
     d.menu("7")
     d.poll(lambda: d.main_shows(d.ref / "7.bmp"))
-    d.menu("Save image..")
-    d.check("Save image.. opens the save dialog", d.poll(lambda: d.is_active(SAVE_TITLE, DIALOG)))
+    open_save_dialog(d, "Save image.. opens the save dialog")
     save = save_dialog(d)
     if not d.check("(the dialog is there)", save is not None):
         return
@@ -469,8 +474,7 @@ def case_save(d):
             d.poll(lambda: d.saved(d.out / "Typed.bmp", d.ref / "7.bmp")))
     d.check("... and the window back", d.poll(d.main_is_back))
 
-    d.menu("Save image..")
-    d.check("the save dialog opens again", d.poll(lambda: d.is_active(SAVE_TITLE, DIALOG)))
+    open_save_dialog(d, "the save dialog opens again")
     d.check("it starts in the directory chosen last",
             d.child(save_dialog(d), 1137, "ComboBox")["text"] == "out")
     d.check("... with 7.bmp preset", name_field() == "7.bmp")
@@ -480,8 +484,7 @@ def case_save(d):
 
     d.menu("3")
     d.check("Paths then 3 shows path 3", d.poll(lambda: d.main_shows(d.ref / "3.bmp")))
-    d.menu("Save image..")
-    d.check("the save dialog opens", d.poll(lambda: d.is_active(SAVE_TITLE, DIALOG)))
+    open_save_dialog(d, "the save dialog opens")
     d.retype("Typed.bmp")
     d.keys("Return")
     d.check("an existing file is replaced without a question", d.poll(d.main_is_back))
@@ -495,8 +498,7 @@ def case_save_refused(d):
     d.check("start-up shows path 1", d.start_program(d.cwd))
     d.probe()
     hwnd = d.main()["hwnd"]
-    d.menu("Save image..")
-    d.check("the save dialog opens", d.poll(lambda: d.is_active(SAVE_TITLE, DIALOG)))
+    open_save_dialog(d, "the save dialog opens")
     save = save_dialog(d)["hwnd"]
     d.retype(d.zpath(d.out) + "\\missing\\x")
     d.keys("Return")
@@ -508,8 +510,7 @@ def case_save_refused(d):
     d.keys("Escape")
     d.check("Cancel gives the window back", d.poll(d.main_is_back))
 
-    d.menu("Save image..")
-    d.check("the save dialog opens", d.poll(lambda: d.is_active(SAVE_TITLE, DIALOG)))
+    open_save_dialog(d, "the save dialog opens")
     d.retype(d.zpath(d.out) + "\\d")
     d.keys("Return")
     d.check("a name that is a directory gives a message box",
@@ -672,16 +673,14 @@ def case_unicode(d):
             and (folder / "图9.bmp").read_bytes() == (d.work / "9.bmp").read_bytes())
 
     d.check("started in 图片 it shows path 1", d.start_program(folder))
-    d.menu("Save image..")
-    d.check("Save image.. opens the save dialog", d.poll(lambda: d.is_active(SAVE_TITLE, DIALOG)))
+    open_save_dialog(d, "Save image.. opens the save dialog")
     d.check("it starts in the working directory 图片",
             d.child(save_dialog(d), 1137, "ComboBox")["text"] == "图片")
     d.keys("Return")
     d.check("Enter saves the suggestion 1.bmp in 图片",
             d.poll(lambda: d.saved(folder / "1.bmp", d.ref / "1.bmp")))
     d.check("... and the window back", d.poll(d.main_is_back))
-    d.menu("Save image..")
-    d.check("the save dialog opens again", d.poll(lambda: d.is_active(SAVE_TITLE, DIALOG)))
+    open_save_dialog(d, "the save dialog opens again")
     d.retype("图")
     d.keys("Return")
     d.check("a typed 图 is saved as 图.bmp", d.poll(lambda: d.saved(folder / "图.bmp", d.ref / "1.bmp")))
@@ -711,8 +710,7 @@ def case_unicode(d):
     d.check("legacy code page: started in 图片 it shows path 1",
             d.poll(lambda: d.main_shows(d.ref / "1.bmp")))
     error_box = lambda: d.is_active("quorvile", DIALOG)
-    d.menu("Save image..")
-    d.check("Save image.. opens the save dialog", d.poll(lambda: d.is_active(SAVE_TITLE, DIALOG)))
+    open_save_dialog(d, "Save image.. opens the save dialog")
     d.keys("Return")
     d.check("saving the suggestion in 图片 gives the message box", d.poll(error_box))
     box = d.top("quorvile", DIALOG)
@@ -720,8 +718,7 @@ def case_unicode(d):
             box is not None and any(c["text"] == "Error writing file!" for c in d.children(box)))
     d.keys("Return")
     d.check("OK gives the window back", d.poll(d.main_is_back))
-    d.menu("Save image..")
-    d.check("the save dialog opens again", d.poll(lambda: d.is_active(SAVE_TITLE, DIALOG)))
+    open_save_dialog(d, "the save dialog opens again")
     d.retype(d.zpath(d.work) + "\\图")
     d.keys("Return")
     d.check("a typed 图 gives the message box", d.poll(error_box))
