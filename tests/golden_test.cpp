@@ -70,11 +70,11 @@ std::string TemporaryName(const GoldenPicture& g, const char* ending) {
   return (std::filesystem::temp_directory_path() / file).string();
 }
 
-// The SHA-256 of the file the program wrote under name, read back and
-// removed; when it is not the row's, the failure says how to review it, and
-// a size (when given) is checked first.
-std::string WrittenSha256(const std::string& name, const GoldenPicture& g, const char* ending,
-                          size_t size = 0) {
+// Checks the file the program wrote under name, read back and removed: its
+// size (when given) and its SHA-256, which must be the row's; a failure says
+// how to write the file for its review.
+void ExpectWritten(const std::string& name, const GoldenPicture& g, const char* ending,
+                   size_t size = 0) {
   const std::string bytes = ReadFile(name);
   std::remove(name.c_str());
   if (size) {
@@ -98,7 +98,7 @@ TEST_P(GoldenPictureTest, BmpFileHasTheExpectedSha256) {
   ASSERT_TRUE(RenderPath(*picture, g.path, g.colours.background, g.colours.drawing));
   const std::string name = TemporaryName(g, ".bmp");
   ASSERT_EQ(WritePicture(*picture, name), 1);
-  EXPECT_EQ(WrittenSha256(name, g, ".bmp", 921654), g.sha256);
+  ExpectWritten(name, g, ".bmp", 921654);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +200,7 @@ TEST_P(GoldenSvgTest, SvgFileHasTheExpectedSha256) {
   const std::string name = TemporaryName(g, ".svg");
   const FsBytes parts[] = {FsTextBytes(svg)};
   ASSERT_TRUE(FsReplaceFile(name, parts, nullptr));
-  EXPECT_EQ(WrittenSha256(name, g, ".svg"), g.sha256);
+  ExpectWritten(name, g, ".svg");
 }
 
 INSTANTIATE_TEST_SUITE_P(
