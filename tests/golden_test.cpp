@@ -87,7 +87,6 @@ void ExpectWritten(const std::string& name, const GoldenPicture& g, const char* 
                   << " --drawing " << WebColour(g.colours.drawing) << " " << g.path << " " << g.path
                   << "-" << g.colours.name << ending;
   }
-  return sha256;
 }
 
 class GoldenPictureTest : public testing::TestWithParam<GoldenPicture> {};
