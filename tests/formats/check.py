@@ -31,11 +31,12 @@ PATHS = {1: (754, (320, 240)), 2: (419, (320, 240)), 3: (315, (424, 230)),
 TRUNCATED = {2}
 BACKGROUND, DRAWING = (0, 0, 0), (255, 255, 255)  # the renderer's start colours
 
-# The largest PNG file of each path, white on black, in bytes: 5% above what
-# the Linux codec writes, so that another codec (the Windows one) may differ
-# a little but never fall back to an unindexed or barely compressed file.
-PNG_BOUND = {1: 6310, 2: 4380, 3: 4130, 4: 8560, 5: 5580, 6: 16300, 7: 13940,
-             8: 15030, 9: 17220}
+# The largest PNG file of each path, white on black, in bytes: a quarter above
+# what the Linux codec writes (whose bytes its unit tests pin), so that
+# another codec (the Windows one: Wine's is 3 to 15% larger) may compress
+# less well but never fall back to an RGB or a barely compressed file.
+PNG_BOUND = {1: 5940, 2: 4300, 3: 4110, 4: 7870, 5: 6030, 6: 19370, 7: 16550,
+             8: 16330, 9: 20460}
 
 
 def magick_rgb(path):
