@@ -237,6 +237,22 @@ TEST(Png, PaletteFollowsTheFirstAppearance) {
   EXPECT_EQ(indexed->count, 0);
 }
 
+// What the compression is chosen by: the bytes holding the second colour,
+// and of those the ones equal to the byte above.
+TEST(Png, CountsTheMarkedBytesAndTheirRepeats) {
+  auto picture = std::make_unique<Picture>();
+  auto indexed = std::make_unique<PngIndexed>();
+  FillRect(*picture, 0, 0, kPictureWidth, kPictureHeight, 0x000000);
+  FillRect(*picture, 9, 0, 1, 3, 0xFFFFFF);    // one column, three rows: two repeats
+  FillRect(*picture, 100, 0, 1, 1, 0xFFFFFF);  // x 100 and then 101: the same byte,
+  FillRect(*picture, 101, 1, 1, 1, 0xFFFFFF);  // other bits
+  FillRect(*picture, 639, 479, 1, 1, 0xFFFFFF);
+  IndexPicture(*picture, *indexed);
+  ASSERT_EQ(indexed->count, 2);
+  EXPECT_EQ(indexed->marked, 6);
+  EXPECT_EQ(indexed->repeated, 2);
+}
+
 // Eight pixels lie across three words: every position in a run of eight and
 // every byte of a pixel must count, both for the bit of the second colour
 // and for a third colour that differs from the second in that byte alone.

@@ -49,18 +49,20 @@ struct Deflate {
 // which starts again after every byte holding part of the curve; so the
 // count of those bytes (marked) sets how long a search the 2 ms budget
 // affords, and the share that repeat the byte above tells whether matching
-// whole stretches of earlier rows can beat plain runs. Measured on the nine
-// paths against zopflipng -m (the smallest of zopflipng, optipng -o7 and
-// pngcrush -brute on every path):
+// stretches of earlier rows can beat plain runs. Measured on the nine paths
+// against zopflipng -m (the smallest of zopflipng, optipng -o7 and pngcrush
+// -brute on every path), EncodePng as a whole:
 //   up to 6,000 marked (paths 1, 2, 3, 5): level 7 with a 512-byte window,
-//     whose near matches cost the fewest bits: 1.05 to 1.15x, under 1.4 ms;
+//     whose near matches cost the fewest bits: 1.05 to 1.14x in 1.0 to
+//     1.4 ms (a 32 KiB window: up to 1.23x, and slower);
 //   up to 10,000 (path 4, a lattice of diagonals that repeats eight rows
 //     down): level 7 with a 16 KiB window and memory level 5, whose smaller
-//     blocks adapt their codes better: 1.15x in about 1.8 ms;
-//   more, where a third repeats the byte above (path 8): level 4, 1.10x
-//     in 0.8 ms;
-//   more, with fewer repeats (paths 6, 7, 9): runs only, 1.03 to 1.07x in
-//     0.2 to 0.3 ms; searching further gains nothing.
+//     blocks adapt their codes better: 1.15x in 1.9 ms, where level 8 or 9
+//     would take 4 to 12 ms;
+//   more, where a third repeat the byte above (path 8): level 4, 1.10x in
+//     0.9 ms;
+//   more, with fewer repeats (paths 6, 7, 9): runs alone, 1.04 to 1.07x in
+//     0.3 ms; searching further gains nothing.
 // Z_FILTERED keeps matches shorter than six bytes out, which measured smaller
 // than the default strategy on every path. An RGB picture (three colours or
 // more, never the renderer's) takes runs too.
