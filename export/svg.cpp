@@ -97,7 +97,8 @@ std::string Background(SvgSize size, Colour colour) {
   const int64_t w = size.width, h = size.height;
   int64_t x = 0, y = 0, width = kPictureWidth, height = kPictureHeight;
   if (w * kPictureHeight > h * kPictureWidth) {
-    const int64_t excess = w * kPictureHeight - h * kPictureWidth;  // over 2h per side unit
+    // The viewport's width beyond the picture's, in units of 1 / h.
+    const int64_t excess = w * kPictureHeight - h * kPictureWidth;
     x = -((excess + 2 * h - 1) / (2 * h));
     width -= 2 * x;
   } else if (w * kPictureHeight < h * kPictureWidth) {
