@@ -45,14 +45,17 @@ trap 'rm -rf "$tmp"' EXIT
 
 # Builds the package from the source folder $1 in its build folder $2 and
 # prints the .deb's full name. The flags are the ones Debian's own packages
-# are built with, hardening included; dpkg-buildflags maps the source folder
-# to "." (-ffile-prefix-map), so no path of the builder's is in the programs.
+# are built with, hardening included. The source folder is mapped to "."
+# (-ffile-prefix-map), so that no path of the builder's reaches the programs'
+# debug data and, through it, their build ids: dpkg-buildflags maps it too,
+# but not when the path holds a space, so it is given here again, quoted for
+# the shell that runs the compiler.
 build_deb() (
   cd "$1" || exit 1
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   cmake -S . -B "$2" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DQUORVILE_DESKTOP=ON \
     -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) \"-ffile-prefix-map=$PWD=.\"" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null || fail "configure failed in $1"
   cmake --build "$2" --parallel 4 >/dev/null || fail "build failed in $1"
   rm -f "$2"/package/*.deb
