@@ -1,5 +1,6 @@
 // quorvile-render's entry point on Windows: the arguments from the wide
-// command line, in the ANSI code page the rest of the program uses.
+// command line, in the ANSI code page the rest of the program uses, and the
+// console set to show the program's text in that code page.
 //
 // PLATFORM: Windows; linked with -municode, so that the C runtime calls
 //   wmain. The narrow argv of main is the system's copy, where a character
@@ -7,14 +8,48 @@
 //   "ｘ"), and FILE would then name another file. Here each character is
 //   kept exactly (always, under the UTF-8 code page of the manifest) or
 //   becomes "?", which no file name holds: such a FILE fails to be written.
-// LIMITATIONS: none beyond the code page's.
+//   The messages are bytes in the ANSI code page (UTF-8 under the manifest),
+//   but a console shows bytes in its own output code page (the OEM one, 437
+//   or 850, by default), which garbles every character beyond ASCII: for the
+//   run, a console the program writes to takes the ANSI code page, and gets
+//   its own back at the end, Ctrl+C and closing the window included.
+//   Redirected output is untouched: a file or pipe gets the bytes as they are.
+// LIMITATIONS: none beyond the code page's. A run killed outright
+//   (TerminateProcess) leaves the console in the ANSI code page.
 // CONFIGURATION: none read.
-// DEPENDENCIES: the C runtime's wmain; kernel32 through the file layer.
+// DEPENDENCIES: the C runtime's wmain; kernel32 (console functions), and
+//   through the file layer.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
 #include "cli/render_main.h"
 #include "export/text_win32.h"
+
+namespace {
+
+UINT consoleCodePage = 0;  // the console's own output code page; 0 while untouched
+
+void RestoreConsoleCodePage() {
+  if (consoleCodePage != 0) SetConsoleOutputCP(consoleCodePage);
+}
+
+// Ctrl+C, Ctrl+Break and closing the console end the run through the next
+// handler (the save's, which waits for the save, then the default one).
+BOOL WINAPI RestoreOnConsoleEvent(DWORD) {
+  RestoreConsoleCodePage();
+  return FALSE;
+}
+
+// True when the standard output or error is a console rather than a file or pipe.
+bool WritesToConsole() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+         GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments(static_cast<size_t>(argc));
@@ -24,5 +59,12 @@ int wmain(int argc, wchar_t** argv) {
     pointers.push_back(arguments[i].data());
   }
   pointers.push_back(nullptr);
-  return RenderMain(argc, pointers.data());
+  const UINT ownCodePage = GetConsoleOutputCP();
+  if (WritesToConsole() && ownCodePage != GetACP() &&
+      SetConsoleCtrlHandler(RestoreOnConsoleEvent, TRUE)) {
+    if (SetConsoleOutputCP(GetACP())) consoleCodePage = ownCodePage;
+  }
+  const int code = RenderMain(argc, pointers.data());
+  RestoreConsoleCodePage();
+  return code;
 }
