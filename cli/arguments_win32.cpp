@@ -10,17 +10,25 @@
 //   becomes "?", which no file name holds: such a FILE fails to be written.
 //   The messages are bytes in the ANSI code page (UTF-8 under the manifest),
 //   but a console shows bytes in its own output code page (the OEM one, 437
-//   or 850, by default), which garbles every character beyond ASCII: for the
-//   run, a console the program writes to takes the ANSI code page, and gets
-//   its own back at the end, Ctrl+C and closing the window included.
-//   Redirected output is untouched: a file or pipe gets the bytes as they are.
+//   or 850, by default), and the C runtime's text mode passes them on a
+//   character at a time, or (Wine's) as the locale's code page: either way
+//   every character beyond ASCII comes out garbled. So for the run, a console
+//   the program writes to takes the ANSI code page, and gets its own back at
+//   the end, Ctrl+C and closing the window included; and the streams that
+//   are a console write in binary mode, their bytes gathered until the end
+//   of each message, so that no character is split between two writes (a
+//   console ends a line at "\n" without the "\r"). Redirected output is
+//   untouched: a file or pipe gets the bytes as they are.
 // LIMITATIONS: none beyond the code page's. A run killed outright
 //   (TerminateProcess) leaves the console in the ANSI code page.
 // CONFIGURATION: none read.
 // DEPENDENCIES: the C runtime's wmain; kernel32 (console functions), and
 //   through the file layer.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,11 +50,16 @@ BOOL WINAPI RestoreOnConsoleEvent(DWORD) {
   return FALSE;
 }
 
-// True when the standard output or error is a console rather than a file or pipe.
-bool WritesToConsole() {
+// True when the handle is a console rather than a file or pipe.
+bool IsConsole(DWORD standardHandle) {
   DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
-         GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+  return GetConsoleMode(GetStdHandle(standardHandle), &mode);
+}
+
+// A stream that is a console: whole messages in binary mode (see above).
+void WriteWholeMessages(FILE* stream) {
+  _setmode(_fileno(stream), _O_BINARY);
+  std::setvbuf(stream, nullptr, _IOFBF, 4096);
 }
 
 }  // namespace
@@ -59,12 +72,18 @@ int wmain(int argc, wchar_t** argv) {
     pointers.push_back(arguments[i].data());
   }
   pointers.push_back(nullptr);
+  const bool consoleOutput = IsConsole(STD_OUTPUT_HANDLE), consoleErrors = IsConsole(STD_ERROR_HANDLE);
+  if (consoleOutput) WriteWholeMessages(stdout);
+  if (consoleErrors) WriteWholeMessages(stderr);
   const UINT ownCodePage = GetConsoleOutputCP();
-  if (WritesToConsole() && ownCodePage != GetACP() &&
-      SetConsoleCtrlHandler(RestoreOnConsoleEvent, TRUE)) {
-    if (SetConsoleOutputCP(GetACP())) consoleCodePage = ownCodePage;
+  if ((consoleOutput || consoleErrors) && ownCodePage != GetACP() &&
+      SetConsoleCtrlHandler(RestoreOnConsoleEvent, TRUE) && SetConsoleOutputCP(GetACP())) {
+    consoleCodePage = ownCodePage;
   }
   const int code = RenderMain(argc, pointers.data());
+  // Every message out while the console still shows the ANSI code page.
+  std::fflush(stdout);
+  std::fflush(stderr);
   RestoreConsoleCodePage();
   return code;
 }
