@@ -1059,6 +1059,21 @@ section_install() {
   check "over version 99.0.0 the silent install refuses, exit code 2" test "$code" = 2
   check "... leaving the files" test "$(cat "$own_dir/README.md")" = newer
   check "... and the key's version" test "$(reg_value "$key" DisplayVersion)" = 99.0.0
+  # Interactively it asks, naming both versions; No leaves all as it was.
+  downgrade_question() {
+    local line
+    probe && line=$(grep -m1 '^top .* class="#32770"' "$work/probe.txt") &&
+      [ "$(field "$line" active)" = "$(field "$line" hwnd)" ] &&
+      children "$(field "$line" hwnd)" |
+      grep -qF "quorvile 99.0.0 is installed, which is newer than this version, $version."
+  }
+  launch "$work/setup-code" "$work" "$setup"
+  check "interactively, it asks before replacing 99.0.0 with $version" poll downgrade_question
+  keys n
+  setup_ended_with() { poll test -s "$work/setup-code" && [ "$(cat "$work/setup-code")" = "$1" ]; }
+  check "... No ends it with exit code 2" setup_ended_with 2
+  check "... leaving the files" test "$(cat "$own_dir/README.md")" = newer
+  check "... and the key's version" test "$(reg_value "$key" DisplayVersion)" = 99.0.0
   wine "$setup" /S /ALLOWDOWNGRADE >>"$work/programs.log" 2>&1
   code=$?
   check "with /ALLOWDOWNGRADE it installs, exit code 0" test "$code" = 0
