@@ -904,8 +904,9 @@ section_install() {
   version=${version%%-windows-*}
   echo "  installer: $(basename "$setup"), $(stat -c %s "$setup") bytes"
 
-  check "(nothing of quorvile in the prefix before)" \
-    test ! -e "$installed" -a ! -e "$entry_file" -a "$(key_exists && echo key)" = "" ||
+  check "(nothing of quorvile in the prefix before, nor C:\\Apps)" \
+    test ! -e "$installed" -a ! -e "$entry_file" -a "$(key_exists && echo key)" = "" \
+    -a ! -e "$WINEPREFIX/drive_c/Apps" ||
     echo "  (an earlier run was stopped half-way: remove $WINEPREFIX to start afresh)"
   drive_files >"$work/before.txt"
   menu_entries >"$work/menus-before.txt"
