@@ -65,14 +65,10 @@ install(CODE "
     endforeach()
   endif()")
 
-# Every directory of the installation and the package rwxr-xr-x, whatever
-# the umask of whoever builds it (under 077 they would be unreadable to users).
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
-
 # The package: quorvile_<version>_amd64.deb, its dependencies computed from the
-# binaries by dpkg-shlibdeps, the binaries stripped.
+# binaries by dpkg-shlibdeps, the binaries stripped. Its directories have the
+# modes the builder's umask gives (scripts/package-deb.sh sets 022), and its
+# time stamps are SOURCE_DATE_EPOCH when that is set.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvile)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
