@@ -28,9 +28,11 @@
 #                 (read back with link_probe.exe) and the uninstall key; the
 #                 drive of the installed program opened from that entry as
 #                 the desktop opens it (link_probe.exe open); the silent
-#                 uninstall; a folder given with /D= remembered by the next
-#                 install; an older version refused over a newer one unless
-#                 /ALLOWDOWNGRADE; the uninstall removing the folders the
+#                 uninstall; the interactive install's pages (the licence,
+#                 the folder, "Run quorvile" starting the program); a folder
+#                 given with /D= remembered by the next
+#                 install; an older version refused over a newer one (asked
+#                 interactively) unless /ALLOWDOWNGRADE; the uninstall removing the folders the
 #                 install made; and the prefix left as it was.
 # The keys and ids of the menu entries come from the Linux build's
 # tests/menu_routes, which prints them from the menu the program builds.
@@ -889,6 +891,8 @@ section_install() {
     grep -rls quorvile "${XDG_DATA_HOME:-$HOME/.local/share}/applications" \
       "${XDG_CONFIG_HOME:-$HOME/.config}/menus" 2>/dev/null | LC_ALL=C sort
   }
+  setup_ended_with() { poll test -s "$work/setup-code" && [ "$(cat "$work/setup-code")" = "$1" ]; }
+  main_line_shown() { probe && main_line >/dev/null; }
   installed_is_stripped() {
     local headers
     headers=$(x86_64-w64-mingw32-objdump -h "$1") || return 1
@@ -1026,6 +1030,34 @@ section_install() {
     test "$(ls -A "$profile/Pictures" | tr '\n' ' ')" = "seed.bmp seed.txt "
   check "... and Program Files" test -d "$WINEPREFIX/drive_c/Program Files"
 
+  # -- The interactive install: its pages, and "Run quorvile" at the end --
+
+  # The installer's window is the active one and shows a control with TEXT.
+  # Each page is left with its button's access key, wherever the focus is.
+  setup_shows() {
+    local line
+    probe && line=$(grep -m1 '^top .* title="quorvile Setup[^"]*" class="#32770"' "$work/probe.txt") &&
+      [ "$(field "$line" active)" = "$(field "$line" hwnd)" ] &&
+      children "$(field "$line" hwnd)" | grep ' visible=1 ' | grep -qF "text=\"$1\""
+  }
+  launch "$work/setup-code" "$work" "$setup"
+  check "interactively: the welcome page" poll setup_shows "&Next >"
+  keys alt+n
+  check "... the licence page, the MIT licence" \
+    poll setup_shows "quorvile is free software, released under the MIT licence:"
+  keys alt+n
+  check "... the folder, Program Files' when none is remembered" poll setup_shows "$folder"
+  keys alt+i
+  check "... the last page offers Run quorvile" poll setup_shows "Run quorvile"
+  keys alt+f
+  check "... Finish ends the installer with exit code 0" setup_ended_with 0
+  check "... and runs quorvile" poll main_line_shown
+  wine taskkill /im quorvile.exe >>"$work/programs.log" 2>&1  # asks it to close, as a user would
+  check "... which closes again" poll main_is_gone
+  timeout 30 wineserver -w
+  poll key_values
+  quiet_uninstall "$installed" "the folder"
+
   # -- A folder of one's own, remembered; no older version over a newer one --
 
   # Installed with /D= into a folder whose parent is new too; installed
@@ -1071,7 +1103,6 @@ section_install() {
   launch "$work/setup-code" "$work" "$setup"
   check "interactively, it asks before replacing 99.0.0 with $version" poll downgrade_question
   keys n
-  setup_ended_with() { poll test -s "$work/setup-code" && [ "$(cat "$work/setup-code")" = "$1" ]; }
   check "... No ends it with exit code 2" setup_ended_with 2
   check "... leaving the files" test "$(cat "$own_dir/README.md")" = newer
   check "... and the key's version" test "$(reg_value "$key" DisplayVersion)" = 99.0.0
