@@ -30,10 +30,10 @@
 #                 the desktop opens it (link_probe.exe open); the silent
 #                 uninstall; the interactive install's pages (the licence,
 #                 the folder, "Run quorvile" starting the program); a folder
-#                 given with /D= remembered by the next
-#                 install; an older version refused over a newer one (asked
-#                 interactively) unless /ALLOWDOWNGRADE; the uninstall removing the folders the
-#                 install made; and the prefix left as it was.
+#                 given with /D= remembered by the next install; an older
+#                 version refused over a newer one (asked interactively)
+#                 unless /ALLOWDOWNGRADE; the uninstall removing the folders
+#                 the install made; and the prefix left as it was.
 # The keys and ids of the menu entries come from the Linux build's
 # tests/menu_routes, which prints them from the menu the program builds.
 #
