@@ -72,7 +72,8 @@ int wmain(int argc, wchar_t** argv) {
     pointers.push_back(arguments[i].data());
   }
   pointers.push_back(nullptr);
-  const bool consoleOutput = IsConsole(STD_OUTPUT_HANDLE), consoleErrors = IsConsole(STD_ERROR_HANDLE);
+  const bool consoleOutput = IsConsole(STD_OUTPUT_HANDLE),
+             consoleErrors = IsConsole(STD_ERROR_HANDLE);
   if (consoleOutput) WriteWholeMessages(stdout);
   if (consoleErrors) WriteWholeMessages(stderr);
   const UINT ownCodePage = GetConsoleOutputCP();

@@ -131,7 +131,7 @@ installed || fail "quorvile is not installed after apt-get install"
 # What this install added: what came in since, of what apt-get planned (any
 # other package came from someone else installing meanwhile).
 added=$(LC_ALL=C comm -13 <(echo "$packages_before") <(packages) | grep -Fx "$plan")
-[ "$added" = quorvile ] || fail "the install added: $(echo $added)"
+[ "$added" = quorvile ] || fail "the install added: $(tr '\n' ' ' <<<"$added")"
 dpkg-query -L quorvile >"$tmp/files"
 echo "installed files:"
 while read -r f; do [ -d "$f" ] || echo "  $f"; done <"$tmp/files"

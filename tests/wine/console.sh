@@ -6,7 +6,7 @@
 # The console is wine's, on a pseudo-terminal that script(1) gives it; what
 # it shows is read back from the terminal, its cursor moves taken out.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 win=$(realpath -m "${1:-build-win}")
 exe="$win/quorvile-render.exe"
 probe="$win/tests/wine/console_probe.exe"
