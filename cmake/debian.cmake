@@ -44,7 +44,13 @@ if(QUORVILE_PKG_CONFIG)
                           --variable=completionsdir bash-completion
                   OUTPUT_VARIABLE completions OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE found ERROR_QUIET)
+  # Relative to the prefix when it lies under it, so that
+  # `cmake --install --prefix` still moves it.
   if(found EQUAL 0 AND completions)
+    file(RELATIVE_PATH relative ${CMAKE_INSTALL_PREFIX} ${completions})
+    if(NOT relative MATCHES "^\\.\\./")
+      set(completions ${relative})
+    endif()
     set(QUORVILE_BASH_COMPLETION_DIR ${completions})
   endif()
 endif()
