@@ -27,10 +27,12 @@ foreach(file ${compressed})
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${gzipped})
 
-install(FILES ${generated}/quorvile.1.gz ${generated}/quorvile-render.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${generated}/${QUORVILE_APP_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${generated}/quorvile-render.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(QUORVILE_DESKTOP)  # the desktop program's own page and its software-centre entry
+  install(FILES ${generated}/quorvile.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${generated}/${QUORVILE_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
 install(FILES data/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The bash completion where bash-completion loads it on demand: its
