@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the unit suite, the same suite under
 # ASan+UBSan, a bounded fuzz run, the cross-compiler determinism check, the
 # renderer's PNG and SVG files through independent readers, the desktop
-# program end to end (Xvfb alone, openbox, scale 2, weston), the Windows build
+# program end to end (Xvfb alone, openbox, scale 2, weston), the browser page
+# in headless Chromium, the Windows build
 # under Wine with its PNG and SVG files and its installer installed and
 # removed, and the Debian package built, checked, installed and removed.
 # Installs the Debian 12 packages it needs when they are missing.
@@ -50,6 +51,7 @@ stage "sanitizers" bash scripts/sanitize.sh
 stage "fuzzing" bash scripts/fuzz.sh
 stage "determinism" bash scripts/determinism.sh
 stage "formats" bash tests/formats/run.sh build/quorvile-render
+stage "web page" bash tests/web/run.sh
 stage "desktop end to end" labelled e2e "$jobs"
 stage "windows build" bash scripts/build-windows.sh
 stage "windows under wine" labelled wine 1
