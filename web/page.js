@@ -66,10 +66,29 @@ function DrawPath() {
   WriteAddress();
 }
 
+// A length in CSS pixels as layout keeps it, a multiple of 1/64, rounded up.
+function LayoutLength(css) {
+  return Math.ceil(css * 64 - 1e-6) / 64;
+}
+
+// The least device row at or below y (CSS pixels) that a length layout keeps
+// exactly can reach: at a ratio of 1.1, device row 33 is CSS pixel 30, while
+// rows 31 and 32 fall between layout's sixty-fourths.
+function DeviceRowAtOrBelow(y, ratio) {
+  const first = Math.ceil(y * ratio - 1e-6);
+  for (let row = first; row < first + 256; ++row) {
+    const units = row / ratio * 64;
+    if (Math.abs(units - Math.round(units)) < 0.02) return row;
+  }
+  return first;
+}
+
 // Sizes the canvas in device pixels: the whole-number scale nearest the
 // device pixel ratio (1 at 1.25, 2 at 1.5 and 2, 3 at 3), smaller when the
 // page is too narrow for it, and never below 1. Its size in CSS pixels is
-// then that many device pixels exactly, so nothing resamples it.
+// then that many device pixels (rounded up to what layout keeps, so that the
+// last row and column are whole), and it starts on a device pixel, so
+// nothing resamples or blends it.
 function Layout() {
   const ratio = window.devicePixelRatio || 1;
   const room = Math.floor(document.documentElement.clientWidth * ratio / kWidth);
@@ -80,8 +99,14 @@ function Layout() {
     canvas.height = kHeight * scale;
     ShowPicture();
   }
-  canvas.style.width = `${kWidth * scale / ratio}px`;
-  canvas.style.height = `${kHeight * scale / ratio}px`;
+  canvas.style.width = `${LayoutLength(kWidth * scale / ratio)}px`;
+  canvas.style.height = `${LayoutLength(kHeight * scale / ratio)}px`;
+  // Below a menu bar whose height is not a whole number of device pixels (a
+  // zoom of 110 %, a larger font) it moves down to the next one.
+  canvas.style.marginTop = '0px';
+  const top = canvas.getBoundingClientRect().top + window.scrollY;
+  const shift = DeviceRowAtOrBelow(top, ratio) / ratio - top;
+  canvas.style.marginTop = `${Math.round(shift * 64) / 64}px`;
   // A new ratio (another screen, the browser's zoom) lays the page out again.
   matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', Layout, {once: true});
 }

@@ -13,6 +13,7 @@ check that the entry opens the page's colour input on the colour in use, and
 then set the input's value and send its change event as a choice does, or
 send nothing, as a cancelled picker does.
 """
+import base64
 import hashlib
 import os
 import subprocess
@@ -80,11 +81,16 @@ def scaled(rgb, width, s):
     return b"".join(out)
 
 
-def png_rgb(png):
-    """A PNG's size and RGB bytes, top row first (ImageMagick decodes it)."""
+def png_rgb(png, crop=None):
+    """A PNG's (or its crop's, WxH+X+Y) size and RGB bytes, top row first;
+    ImageMagick decodes it."""
     width = int.from_bytes(png[16:20], "big")
     height = int.from_bytes(png[20:24], "big")
-    rgb = subprocess.run(["convert", "png:-", "-alpha", "off", "-depth", "8", "rgb:-"],
+    cut = []
+    if crop:
+        cut = ["-crop", crop, "+repage"]
+        width, height = (int(n) for n in crop.split("+")[0].split("x"))
+    rgb = subprocess.run(["convert", "png:-"] + cut + ["-alpha", "off", "-depth", "8", "rgb:-"],
                          input=png, stdout=subprocess.PIPE, check=True).stdout
     return width, height, rgb
 
@@ -146,11 +152,19 @@ class PageTest(unittest.TestCase):
             "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
 
     def canvas_shot(self):
-        """The canvas's device pixels: width, height, RGB bytes."""
+        """The canvas's device pixels: width, height, RGB bytes. The whole
+        view is taken and cut at the canvas's device pixels, so that the
+        capture itself scales nothing."""
         self.painted()
-        rect = self.js("const r = document.getElementById('canvas').getBoundingClientRect();"
-                       "return [r.x, r.y, r.width, r.height];")
-        return png_rgb(BROWSER.screenshot(*rect))
+        x, y, ratio, width, height = self.js(
+            "const r = canvas.getBoundingClientRect();"
+            "return [r.x, r.y, devicePixelRatio, canvas.width, canvas.height];")
+        shot = self.driver.execute_cdp_cmd("Page.captureScreenshot",
+                                           {"format": "png", "fromSurface": True})
+        left, top = round(x * ratio), round(y * ratio)
+        self.assertAlmostEqual(x * ratio, left, delta=0.01, msg="the canvas starts between pixels")
+        self.assertAlmostEqual(y * ratio, top, delta=0.01, msg="the canvas starts between pixels")
+        return png_rgb(base64.b64decode(shot["data"]), f"{width}x{height}+{left}+{top}")
 
     def assert_canvas_shows(self, path, background, drawing, ratio_scale=1, label=""):
         """The canvas shows quorvile-render's picture, each pixel a scale x scale block."""
@@ -203,7 +217,7 @@ class PictureTest(PageTest):
                                                  ratio, label)
 
     def test_fractional_and_large_ratios_use_a_whole_number_scale(self):
-        for ratio, scale in ((1.25, 1), (1.5, 2), (3, 3)):
+        for ratio, scale in ((0.9, 1), (1.1, 1), (1.25, 1), (1.5, 2), (3, 3)):
             with self.subTest(ratio=ratio):
                 self.open(address(9, "123456", "fedcba"), ratio=ratio)
                 self.assertEqual(self.js("return canvas.width"), 640 * scale)
