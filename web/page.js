@@ -22,6 +22,7 @@ const app = {path: kStart.path, background: kStart.background, drawing: kStart.d
 
 let core = null;  // the module's exports, once it is running
 let scale = 1;    // device pixels per picture pixel, a whole number
+let ratioQuery = null;  // matches while the device pixel ratio stays as laid out
 
 const canvas = document.getElementById('canvas');
 const context = canvas.getContext('2d', {alpha: false});
@@ -108,7 +109,9 @@ function Layout() {
   const shift = DeviceRowAtOrBelow(top, ratio) / ratio - top;
   canvas.style.marginTop = `${Math.round(shift * 64) / 64}px`;
   // A new ratio (another screen, the browser's zoom) lays the page out again.
-  matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', Layout, {once: true});
+  if (ratioQuery) ratioQuery.removeEventListener('change', Layout);
+  ratioQuery = matchMedia(`(resolution: ${ratio}dppx)`);
+  ratioQuery.addEventListener('change', Layout);
 }
 
 // ---- The address -----------------------------------------------------------
@@ -351,7 +354,7 @@ function Activate(item, byKeyboard) {
   const top = TopOf(item);
   CloseAll();
   if (byKeyboard) Focus(top);
-  else top.blur();
+  else if (menubar.contains(document.activeElement)) document.activeElement.blur();
   Run(item.entry);
 }
 

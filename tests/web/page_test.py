@@ -223,6 +223,14 @@ class PictureTest(PageTest):
                 self.assertEqual(self.js("return canvas.width"), 640 * scale)
                 self.assert_canvas_shows(9, "123456", "fedcba", scale, f"ratio {ratio}")
 
+    def test_a_zoom_lays_the_canvas_out_again(self):
+        # A zoom changes the ratio and the view's size in CSS pixels. (The
+        # protocol's emulated ratio alone sends no media query change.)
+        self.open(address(3, "123456", "fedcba"), ratio=1)
+        BROWSER.device_scale(2, width=700, height=550)
+        self.wait_for(lambda: self.js("return canvas.width") == 1280, "the canvas stayed at scale 1")
+        self.assert_canvas_shows(3, "123456", "fedcba", 2, "after the ratio became 2")
+
     def test_start_shows_path_1_white_on_black_below_the_whole_menu_bar(self):
         self.open()
         self.assertEqual(self.driver.title, "quorvile")
