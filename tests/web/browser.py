@@ -17,7 +17,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 FLAGS = [
-    "--headless=new",
+    "--headless",
     "--disable-gpu",
     "--disable-quic",
     "--no-first-run",
