@@ -64,6 +64,8 @@ function ShowPicture() {
 function DrawPath() {
   core.quorvile_render(app.path, app.background, app.drawing);
   ShowPicture();
+  canvas.setAttribute('aria-label',
+                      `path ${app.path} in #${Hex(app.drawing)} on #${Hex(app.background)}`);
   WriteAddress();
 }
 

@@ -15,7 +15,9 @@ send nothing, as a cancelled picker does.
 """
 import base64
 import hashlib
+import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -532,12 +534,7 @@ class NetworkTest(PageTest):
         self.assertEqual(differing_pixels(rgb, bmp_rgb(reference_bmp(9, "000000", "ffffff"))), 0)
         self.keys(*"F10 Down Return".split())
         self.downloaded("9.bmp")
-        requests = []
-        import json
-        for entry in BROWSER.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                requests.append(message["params"]["request"]["url"])
+        requests = requested_urls()
         page_loads = [u for u in requests if u.startswith(PAGE_URL)]
         others = [u for u in requests if not u.startswith(PAGE_URL) and not u.startswith("blob:")
                   and u != "about:blank"]
@@ -546,6 +543,48 @@ class NetworkTest(PageTest):
               f"{len(others)} others)", file=sys.stderr)
         self.assertGreaterEqual(len(page_loads), 1)  # the count sees the page's own load
         self.assertEqual(others, [])
+
+
+class ServedTest(PageTest):
+    def test_from_a_static_server_the_page_requests_only_itself(self):
+        port_probe = socket.socket()
+        port_probe.bind(("127.0.0.1", 0))
+        port = port_probe.getsockname()[1]
+        port_probe.close()
+        server = subprocess.Popen(
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port),
+             "--directory", os.path.dirname(PAGE)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            url = f"http://127.0.0.1:{port}/{os.path.basename(PAGE)}"
+            self.wait_for(lambda: listening(port), "the server did not start")
+            BROWSER.driver.get_log("performance")
+            BROWSER.device_scale(1)
+            self.driver.get(url + address(9, "123456", "fedcba"))
+            self.wait_for(lambda: self.js("return typeof core !== 'undefined' && core !== null"),
+                          "the served page did not start")
+            self.assert_canvas_shows(9, "123456", "fedcba", 1, "served")
+            self.assertEqual(requested_urls(), [url])  # a fragment is never sent
+        finally:
+            browser.stop(server)
+
+
+def listening(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        return True
+    except OSError:
+        return False
+
+
+def requested_urls():
+    """The URLs of every request the browser sent since the last call."""
+    urls = []
+    for entry in BROWSER.driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            urls.append(message["params"]["request"]["url"])
+    return urls
 
 
 def main():
