@@ -87,15 +87,15 @@ function DeviceRowAtOrBelow(y, ratio) {
 }
 
 // Sizes the canvas in device pixels: the whole-number scale nearest the
-// device pixel ratio (1 at 1.25, 2 at 1.5 and 2, 3 at 3), smaller when the
-// page is too narrow for it, and never below 1. Its size in CSS pixels is
-// then that many device pixels (rounded up to what layout keeps, so that the
-// last row and column are whole), and it starts on a device pixel, so
-// nothing resamples or blends it.
+// device pixel ratio (1 at 1.25, 2 at 1.5 and 2, 3 at 3), never below 1, on a
+// narrow screen too, where the page then scrolls: a smaller scale there
+// would make its CSS size a fraction that browsers resample. Its size in CSS
+// pixels is that many device pixels (rounded up to what layout keeps, so
+// that the last row and column are whole), and it starts on a device pixel,
+// so nothing resamples or blends it.
 function Layout() {
   const ratio = window.devicePixelRatio || 1;
-  const room = Math.floor(document.documentElement.clientWidth * ratio / kWidth);
-  const next = Math.max(1, Math.min(Math.round(ratio), room));
+  const next = Math.max(1, Math.round(ratio));
   if (next !== scale || canvas.width !== kWidth * next) {
     scale = next;
     canvas.width = kWidth * scale;

@@ -128,9 +128,10 @@ class PageTest(unittest.TestCase):
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
 
-    def open(self, fragment="", ratio=1):
-        """A fresh page from its file, at a device pixel ratio."""
-        BROWSER.device_scale(ratio)
+    def open(self, fragment="", ratio=1, width=1400):
+        """A fresh page from its file, at a device pixel ratio and a width
+        in CSS pixels."""
+        BROWSER.device_scale(ratio, width=width)
         self.driver.get("about:blank")
         self.driver.get(PAGE_URL + fragment)
         self.wait_for(lambda: self.js("return typeof core !== 'undefined' && core !== null"),
@@ -224,6 +225,12 @@ class PictureTest(PageTest):
                 self.open(address(9, "123456", "fedcba"), ratio=ratio)
                 self.assertEqual(self.js("return canvas.width"), 640 * scale)
                 self.assert_canvas_shows(9, "123456", "fedcba", scale, f"ratio {ratio}")
+
+    def test_a_narrow_page_keeps_the_scale_and_scrolls(self):
+        self.open(address(7, "ffffff", "000000"), ratio=3, width=390)
+        self.assertEqual(self.js("return canvas.width"), 640 * 3)
+        self.assertEqual(self.js("return canvas.getBoundingClientRect().width"), 640)
+        self.assertGreater(self.js("return document.documentElement.scrollWidth"), 390)
 
     def test_a_zoom_lays_the_canvas_out_again(self):
         # A zoom changes the ratio and the view's size in CSS pixels. (The
