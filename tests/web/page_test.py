@@ -45,7 +45,7 @@ START = {"path": 1, "background": "000000", "drawing": "ffffff"}
 
 KEYS = {"F10": Keys.F10, "Down": Keys.ARROW_DOWN, "Up": Keys.ARROW_UP, "Right": Keys.ARROW_RIGHT,
         "Left": Keys.ARROW_LEFT, "Return": Keys.ENTER, "Space": Keys.SPACE,
-        "Escape": Keys.ESCAPE, "Alt": Keys.ALT}
+        "Escape": Keys.ESCAPE, "Alt": Keys.ALT, "Home": Keys.HOME, "End": Keys.END}
 
 _references = {}
 
@@ -349,13 +349,28 @@ class MenuTest(PageTest):
         self.assertEqual(self.state()["path"], 3)
         self.assertEqual(self.js("return document.activeElement.textContent"), "file")
         self.assertEqual(file_item.get_attribute("aria-expanded"), "false")
-        self.keys("Down", "Escape")
+        # Home and End; Escape in the submenu closes only the submenu.
+        self.keys("Down", "End")
+        self.assertEqual(self.js("return document.activeElement.textContent"), "quit")
+        self.keys("Home")
+        self.assertEqual(self.js("return document.activeElement.textContent"), "Save image..")
+        self.keys("Up", "Up", "Right", "Escape")
+        self.assertEqual(self.item("Paths").get_attribute("aria-expanded"), "false")
+        self.assertEqual(file_item.get_attribute("aria-expanded"), "true")
+        self.assertEqual(self.js("return document.activeElement.textContent"), "Paths")
+        self.keys("Escape")
         self.assertEqual(file_item.get_attribute("aria-expanded"), "false")
         self.assertEqual(self.js("return document.activeElement.textContent"), "file")
         self.keys("F10")  # F10 again leaves the bar
         self.assertNotEqual(self.js("return document.activeElement.textContent"), "file")
         self.keys("Alt")  # Alt pressed and released alone focuses it
         self.assertEqual(self.js("return document.activeElement.textContent"), "file")
+        # Tab leaves the bar and closes its menus.
+        self.keys("Down")
+        ActionChains(self.driver).send_keys(Keys.TAB).perform()
+        self.assertEqual(file_item.get_attribute("aria-expanded"), "false")
+        self.assertEqual(self.js("return document.activeElement.id"), "png")
+        self.keys("Alt")
         # A digit in the Paths submenu moves to that entry.
         self.keys("Down", "Up", "Up", "Right")
         ActionChains(self.driver).send_keys("7").perform()
