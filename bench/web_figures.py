@@ -2,14 +2,14 @@
 
     web_figures.py PAGE BARE [PAIRS]
 
-- First picture: from navigation (the page's time origin) to the first frame
-  after the picture is put on the canvas, against bench/web_bare.html, which
+- First picture: from navigation (the page's time origin) to the end of the
+  first frame rendered after the picture is put on the canvas, against bench/web_bare.html, which
   only fills one 640x480 ImageData in a script and puts it on a canvas. Both
   are opened from their files, alternately, PAIRS times (default 41); the
   figure is the median of the pairs' ratios. Target: 1.2x.
 - A path command: path 9 chosen with the mouse from the open Paths submenu,
   from the click event's time stamp to the picture put on the canvas, and to
-  the frame after it; median of 51. Target: under 2 ms.
+  the end of the frame after it; median of 51. Target: under 2 ms.
 - Weight: the page file's size. Target: 64 KiB.
 Both pages carry the same probe, put in through the DevTools protocol before
 any script of theirs runs, so that the page itself holds no timing code.
@@ -21,15 +21,19 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import browser  # noqa: E402
 
-# Times the first picture put on any canvas (putImageData or drawImage) and
-# the next animation frame after it; and every click's time stamp.
+# Times the first picture put on any canvas (putImageData or drawImage), and
+# the end of the next frame's rendering (style, layout, paint) after it: a
+# message posted from that frame's animation callback is handled once the
+# frame is done. And every click's time stamp.
 PROBE = """
 (() => {
   window.__probe = {drawn: [], frames: [], clicks: []};
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => window.__probe.frames.push(performance.now());
   const record = () => {
     const now = performance.now();
     window.__probe.drawn.push(now);
-    requestAnimationFrame(t => window.__probe.frames.push(performance.now()));
+    requestAnimationFrame(() => channel.port2.postMessage(0));
   };
   for (const name of ['putImageData', 'drawImage']) {
     const original = CanvasRenderingContext2D.prototype[name];
@@ -114,14 +118,14 @@ def main():
     finally:
         b.close()
 
-    print(f"first picture, navigation to the frame after it (median of {pairs} pairs): page "
+    print(f"first picture, navigation to the end of the frame that shows it (median of {pairs} pairs): page "
           f"{statistics.median(page_times):.1f} ms, bare {statistics.median(bare_times):.1f} ms, "
           f"ratio {first:.2f}x (target 1.2x)")
     print(f"  picture put on the canvas: page {statistics.median(page_drawn):.1f} ms, "
           f"bare {statistics.median(bare_drawn):.1f} ms")
     print(f"path 9 from the menu click to the picture on the canvas: median {command:.2f} ms, "
           f"95th percentile {commands[int(len(commands) * 0.95)]:.2f} ms, "
-          f"{command / 2:.2f}x the 2 ms target; to the next frame {statistics.median(frames):.1f} ms")
+          f"{command / 2:.2f}x the 2 ms target; to the end of the next frame {statistics.median(frames):.1f} ms")
     print(f"page file: {size} bytes, {size / 65536:.2f}x the 64 KiB target")
 
 
