@@ -25,42 +25,54 @@
 // so it errs by at most u times its result, and Two-Product (Dekker, with
 // Veltkamp's split) and Two-Sum (Knuth) are exact.
 //
-// sin and cos. For 2^-9 <= |x| < 2^20 the reduction computes x 512/pi =
-// k + f with k an integer and |f| <= 1/2, in integers: the 53-bit significand
-// times 512/pi held to 184 fraction bits (192 bits in all), whose truncation
-// errs by less than 2^-163 in f; the 128 bits of f below the point are kept
-// (truncation: less than 2^-128). Below |f| = 2^-40 the fast path gives up,
-// so f = fh + fl carries a relative error under 2^-87.9 (fh holds f's leading
-// 53 bits and fl the next 53). With r = f pi/512, |r| <= rho = pi/1024, and
-// A = sin(k pi/512), B = cos(k pi/512) from the table (double-doubles whose
-// error is 2^-106 of the value),
-//   sin(x) = A cos r + B sin r = A + A (cos r - 1) + Bc f (sin r / r),
-// Bc = B pi/512 from a second table. The terms and their errors:
-//   Bc f      b_h f_h by Two-Product, plus b_h f_l + b_l f_h: the dropped
-//             b_l f_l, the two roundings and f's own error stay under
-//             2^-87.7 |Bc f|.
-//   rr        (f_h f_h) (pi/512)^2 for r^2: f_l dropped (2 2^-52), two
-//             roundings and the constant's (3u): |rr - r^2| <= 5u r^2.
+// sin and cos. The reduction gives x = k pi/512 + r, k an integer and
+// |r| <= rho = pi/1024 (1 + 2^-33), as r = rh + rl:
+//   2^-9 <= |x| < 2^10, by Cody and Waite: k = round(x 512/pi) in doubles
+//     (off by at most 1/2 + 2^-35); pi/512 = c1 + c2 + c3 where c1 and c2
+//     have 35 significant bits, so k c1 and k c2 are exact (|k| < 2^18);
+//     x - k c1 is exact (both are multiples of ulp(x) >= 2^-61, as k != 0
+//     needs |x| > 2^-8.4, and the difference is below 2^-8: under 2^53
+//     units); Two-Sum subtracts k c2 exactly; k c3 (under 2^-66) and the
+//     last subtraction err by 2^-118 each, c3 itself by |k| 2^-138: rh + rl
+//     is within 2^-116 of r. Below |rh| = 2^-23 the integer reduction takes
+//     over, so the error is under 2^-92 |r|; and |rl| < 2^-36 |rh|.
+//   2^10 <= |x| < 2^20 (and those few), in integers: the 53-bit significand
+//     times 512/pi held to 184 fraction bits (192 bits in all; truncation
+//     errs by less than 2^-163 in the fraction f = x 512/pi - k), 128 bits
+//     of f kept (less than 2^-128). Below |f| = 2^-40 the fast path gives
+//     up, so f's leading 106 bits as fh + fl are within 2^-87.9 |f|, and
+//     r = f pi/512 by Two-Product with the double-double pi/512 within
+//     2^-87.8 |r|.
+// With A = sin(k pi/512) and B = cos(k pi/512) from the table (1024
+// double-doubles, each within 2^-106 of its value),
+//   sin(x) = A cos r + B sin r = A + A (cos r - 1) + B r (sin r / r).
+// The terms and their errors:
+//   B r       b_h rh by Two-Product, plus b_h rl + b_l rh: the dropped b_l rl,
+//             the two roundings and r's own error stay under 2^-87.5 |B r|.
+//   rr        rh (rh + 2 rl) for r^2: rl^2 dropped (2^-72 r^2), two
+//             roundings: |rr - r^2| <= 3u r^2.
 //   cos r - 1 rr (-1/2 + rr (1/24 - rr/720)): the series' next term is under
-//             rho^8/8! = 2^-82; the error is led by rr's 5u and two roundings
-//             (7u in all) of r^2/2 <= 4.71e-6: 3.7e-21. Times a_h (one more
-//             rounding, a_l's product dropped): 4.75e-21 |A|.
+//             rho^8/8! = 2^-82; the error is led by rr's 3u and two roundings
+//             (5u in all) of r^2/2 <= 4.71e-6: 2.62e-21. Times a_h (one more
+//             rounding, a_l's product dropped): 3.67e-21 |A|.
 //   sin r / r - 1  rr (-1/6 + rr (1/120 - rr/5040)), next term under 2^-84:
-//             8u of r^2/6 <= 1.57e-6, 1.4e-21; times p_h, with one rounding
-//             and the dropped p_l and cross terms: 1.92e-21 |Bc f|.
-//   sum       a_h + p_h by Two-Sum (exact); the five small terms are added
-//             to its error, each addition erring by u times a partial sum
-//             under 4.72e-6 |A| + 1.6e-6 |Bc f|: 2.62e-21 |A| + 0.89e-21 |Bc f|.
+//             6u of r^2/6 <= 1.57e-6, 1.05e-21; times p_h, with one rounding
+//             and the dropped p_l and cross terms: 1.57e-21 |B r|.
+//   sum       a_h + p_h by Fast-Two-Sum, exact as |p_h| < sin(pi/512) <= |a_h|
+//             unless a_h = 0; the five small terms are added to its error,
+//             each addition erring by u times a partial sum under
+//             4.72e-6 |A| + 1.6e-6 |B r|: 2.62e-21 |A| + 0.89e-21 |B r|.
 //             A last Fast-Two-Sum is exact.
-// So |computed - sin(x)| <= 7.4e-21 (|A| + |Bc f|) <= 7.4e-21 (|a_h| + |p_h|)
+// So |computed - sin(x)| <= 6.4e-21 (|A| + |B r|) <= 6.4e-21 (|a_h| + |p_h|)
 // (1 + 2^-51); the code uses kSinCosError = 2^-66.5 = 8.8e-21 times
 // |a_h| + |p_h|, a margin that also covers the rounding of that product.
 // Relative to the result this is at most 3 times as much (the worst case:
-// k = 1 and r = -rho, where |A| + |Bc f| = 3 sin(pi/1024) and the result is
-// sin(pi/1024)), 2^-65 at worst and about 2^-66.5 mostly. cos(x) is the same
-// evaluation at k + 256. Below |x| = 2^-9 no reduction is needed (k = 0,
-// r = x) and the same series give the same bound with A = 0 (sin) or A = 1
-// (cos); below 2^-26, sin(x) rounds to x itself, as |x^3/6| < 2^-54 |x|.
+// k = 1 and r = -rho, where |A| + |B r| = 3 sin(pi/1024) and the result is
+// sin(pi/1024)), 2^-65 at worst and about 2^-66.5 mostly; the tests measure
+// the error against MPFR and find at most 0.3 of the bound. cos(x) is the
+// same evaluation at k + 256. Below |x| = 2^-9 no reduction is needed (k = 0,
+// r = x exactly) and the same series give the same bound with A = 0 (sin) or
+// A = 1 (cos); below 2^-26, sin(x) rounds to x itself, as |x^3/6| < 2^-54 |x|.
 //
 // exp. For -707 <= x <= 708, k = round(x 256/ln2) and r = x - k ln2/256 by
 // Cody and Waite with ln2/256 = l1 + l2 + l3: l1 and l2 have 34 significant
@@ -85,9 +97,10 @@
 // ---- The rounding test ----------------------------------------------------
 // hi = RN(hi + lo) and the exact value lies within err of hi + lo. If
 // |lo| + err is below half the gap from hi to its neighbours (a quarter of
-// the ulp when hi is a power of two, as the gap below it is half as wide),
-// every such value rounds to hi. The sum |lo| + err is itself rounded, so it
-// is compared with that half gap times 1 - 2^-52.
+// the ulp when hi is a power of two, as the gap below it is half as wide:
+// the test takes the narrower side either way), every such value rounds to
+// hi. The sum |lo| + err is itself rounded, so it is compared with that half
+// gap times 1 - 2^-52.
 //
 // ---- The accurate path's bounds --------------------------------------------
 // Fixed point with n fraction limbs, truncating: every multiplication and
@@ -145,7 +158,7 @@ constexpr uint64_t kSignificandMask = (uint64_t{1} << 52) - 1;
 
 // a b = p + e exactly (Dekker's product over Veltkamp's split into 26-bit
 // halves; needs |a|, |b| < 2^995 so that the split cannot overflow).
-void TwoProduct(double a, double b, double& p, double& e) {
+inline void TwoProduct(double a, double b, double& p, double& e) {
   constexpr double kSplit = 134217729.0;  // 2^27 + 1
   p = a * b;
   const double ca = kSplit * a;
@@ -171,14 +184,12 @@ void FastTwoSum(double a, double b, double& s, double& e) {
 }
 
 // True when every value within err of hi + lo rounds to hi (see the top of
-// the file); hi = RN(hi + lo) must be a normal double of magnitude at least
-// 2^-960.
-bool RoundsToHi(double hi, double lo, double err) {
+// the file); hi = RN(hi + lo) must be a normal double.
+inline bool RoundsToHi(double hi, double lo, double err) {
   const uint64_t b = Bits(hi);
-  const uint64_t field = (b & kExponentMask) >> 52;
-  // Half an ulp of hi: 2^(field - 1023 - 52 - 1).
-  double half = FromBits((field - 53) << 52);
-  if ((b & kSignificandMask) == 0) half = half * 0.5;
+  // Half an ulp of hi, 2^(E - 53) for 2^E <= |hi| < 2^(E+1); half as much
+  // for a power of two, where the gap below is half as wide.
+  const double half = FromBits(b & kExponentMask) * ((b & kSignificandMask) ? 0x1p-53 : 0x1p-54);
   constexpr double kBelowOne = 1.0 - 0x1p-52;
   return Abs(lo) + err <= half * kBelowOne;
 }
@@ -192,34 +203,26 @@ std::atomic<uint64_t> expFallThroughs{0};
 constexpr double kSinCosError = 0x1.6a09e667f3bcdp-67;  // 2^-66.5
 constexpr double kExpError = 0x1p-68;
 
-// sin(j pi/512) for any j, from the quarter-turn table, with sin(j pi/512) pi/512.
-struct Step {
-  double hi, lo, cHi, cLo;
-};
-
-Step StepAt(uint32_t j) {
-  j &= 1023;
-  const uint32_t quarter = j >> 8;
-  const uint32_t i = j & 255;
-  const uint32_t index = (quarter & 1) ? 256 - i : i;  // sin(pi/2 + a) = sin(pi/2 - a)
-  const double sign = (quarter & 2) ? -1.0 : 1.0;      // sin(pi + a) = -sin(a)
-  const DoubleDouble& s = exact_math_tables::kSinStep[index];
-  const DoubleDouble& c = exact_math_tables::kSinStepTimesStep[index];
-  return {sign * s.hi, sign * s.lo, sign * c.hi, sign * c.lo};
+// sin(j pi/512) for any j. The whole turn is tabulated: folding a quarter
+// turn costs more time than the larger table.
+inline const DoubleDouble& StepAt(uint32_t j) {
+  return exact_math_tables::kSinStep[j & 1023];
 }
 
-// sin((j + f) pi/512) for |f| <= 1/2, f = fh + fl (|fl| < ulp(fh)).
-FastResult SinOfSteps(uint32_t j, double fh, double fl) {
-  const Step a = StepAt(j);        // sin(j pi/512)
-  const Step b = StepAt(j + 256);  // cos(j pi/512)
+// sin(j pi/512 + r) for |r| <= pi/1024 (and a hair), r = rh + rl with
+// |rl| < 2^-36 |rh|.
+inline FastResult SinOfStep(uint32_t j, double rh, double rl) {
+  const DoubleDouble& a = StepAt(j);        // sin(j pi/512)
+  const DoubleDouble& b = StepAt(j + 256);  // cos(j pi/512)
   double ph, pl;
-  TwoProduct(b.cHi, fh, ph, pl);  // the leading part of cos(j pi/512) r
-  const double cross = b.cHi * fl + b.cLo * fh;
-  const double rr = (fh * fh) * exact_math_tables::kStepSquared;  // r^2
+  TwoProduct(b.hi, rh, ph, pl);  // the leading part of cos(j pi/512) r
+  const double cross = b.hi * rl + b.lo * rh;
+  const double rr = rh * (rh + 2 * rl);  // r^2 but for rl^2
   const double cosMinusOne = rr * (-0.5 + rr * (1.0 / 24 - rr * (1.0 / 720)));
   const double sincMinusOne = rr * (-1.0 / 6 + rr * (1.0 / 120 - rr * (1.0 / 5040)));
+  // |ph| <= sin(pi/1024) < sin(pi/512): a.hi is 0 or the larger one.
   double s, e;
-  TwoSum(a.hi, ph, s, e);
+  FastTwoSum(a.hi, ph, s, e);
   const double tail = e + (a.lo + (pl + (cross + (a.hi * cosMinusOne + ph * sincMinusOne))));
   FastResult result;
   FastTwoSum(s, tail, result.hi, result.lo);
@@ -229,10 +232,25 @@ FastResult SinOfSteps(uint32_t j, double fh, double fl) {
   return result;
 }
 
-// The reduction of 2^-9 <= |x| < 2^20 (see the top of the file): x = (k + f)
-// pi/512 with f = fh + fl. False when |f| < 2^-40, where f's 128 bits would
-// not carry enough significant ones.
-bool ReduceToSteps(double x, uint32_t& k, double& fh, double& fl) {
+// The reduction of 2^-9 <= |x| < 2^10 by Cody and Waite (see the top of the
+// file): x = k pi/512 + rh + rl. False when |rh| < 2^-23, where the
+// reduction's absolute error would be too large a part of r.
+inline bool ReduceNear(double x, uint32_t& k, double& rh, double& rl) {
+  using namespace exact_math_tables;
+  // Adding and subtracting 1.5 2^52 rounds to an integer (|x 512/pi| < 2^51).
+  constexpr double kRound = 0x1.8p52;
+  const double kd = (x * k512OverPi + kRound) - kRound;
+  const double a = x - kd * kPiOver512[0];  // exact
+  TwoSum(a, -(kd * kPiOver512[1]), rh, rl);
+  rl = rl - kd * kPiOver512[2];
+  k = static_cast<uint32_t>(static_cast<int32_t>(kd));
+  return Abs(rh) >= 0x1p-23;
+}
+
+// The reduction of 2^-9 <= |x| < 2^20 in integers (see the top of the file):
+// x = (k + f) pi/512, returned as k and r = f pi/512 = rh + rl. False when
+// |f| < 2^-40, where f's 128 bits would not carry enough significant ones.
+bool ReduceFar(double x, uint32_t& k, double& rh, double& rl) {
   using exact_math_detail::MulWide;
   const uint64_t b = Bits(x);
   const int e = static_cast<int>((b & kExponentMask) >> 52) - 1075;  // |x| = m 2^e, -61 <= e <= -33
@@ -243,7 +261,7 @@ bool ReduceToSteps(double x, uint32_t& k, double& fh, double& fl) {
   const Wide p1 = MulWide(m, K[1]);
   const Wide p2 = MulWide(m, K[0]);
   // m K = w3 w2 w1 (w0 = p0.lo is below every bit used).
-  uint64_t w1 = p0.hi + p1.lo;
+  const uint64_t w1 = p0.hi + p1.lo;
   uint64_t carry = w1 < p1.lo;
   uint64_t w2 = p1.hi + carry;
   carry = w2 < carry;
@@ -256,18 +274,16 @@ bool ReduceToSteps(double x, uint32_t& k, double& fh, double& fl) {
   uint64_t fHi = (w3 << (64 - s)) | (w2 >> s);
   uint64_t fLo = (w2 << (64 - s)) | (w1 >> s);
   // To the nearest k: a fraction of 1/2 or more is f - 1, the same bits read
-  // as a signed 128-bit number.
-  const bool up = (fHi >> 63) != 0;
+  // as a signed 128-bit number, whose magnitude 1 - f is the two's
+  // complement. Then sin(-x) = -sin(x): -k and -f.
+  const uint64_t up = fHi >> 63;
+  const uint64_t flip = 0 - up;  // all ones when up
   steps += up;
-  bool negative = up;
-  if (up) {  // the magnitude 1 - f
-    fLo = ~fLo + 1;
-    fHi = ~fHi + (fLo == 0);
-  }
-  if (b & kSignBit) {  // sin(-x) = -sin(x): -k and -f
-    steps = ~steps + 1;
-    negative = !negative;
-  }
+  fLo = (fLo ^ flip) + up;
+  fHi = (fHi ^ flip) + (up & (fLo == 0));
+  const uint64_t minus = b >> 63;
+  steps = (steps ^ (0 - minus)) + minus;
+  const uint64_t negative = up ^ minus;
   k = static_cast<uint32_t>(steps);
   if (fHi < (uint64_t{1} << 24)) return false;  // |f| < 2^-40
   // |f| 2^128 = fHi fLo, at most 2^127; its leading 106 bits as fh + fl.
@@ -277,16 +293,20 @@ bool ReduceToSteps(double x, uint32_t& k, double& fh, double& fl) {
   const double hi53 = static_cast<double>(static_cast<int64_t>(u1 >> 11));
   const double lo53 =
       static_cast<double>(static_cast<int64_t>(((u1 & 0x7FF) << 42) | (u0 >> 22)));
-  const double sign = negative ? -1.0 : 1.0;
-  fh = sign * (hi53 * Pow2(-53 - lz));
-  fl = sign * (lo53 * Pow2(-106 - lz));
+  const double sign = FromBits(Bits(1.0) | negative << 63);
+  const double fh = sign * (hi53 * Pow2(-53 - lz));
+  const double fl = sign * (lo53 * Pow2(-106 - lz));
+  // r = f pi/512, to 2^-104 of itself.
+  double ph, pl;
+  TwoProduct(fh, exact_math_tables::kStep.hi, ph, pl);
+  pl = pl + (fh * exact_math_tables::kStep.lo + fl * exact_math_tables::kStep.hi);
+  FastTwoSum(ph, pl, rh, rl);
   return true;
 }
 
 // The fast sin (cosine false) or cos of x.
-FastResult FastSinCos(double x, bool cosine) {
+inline FastResult FastSinCos(double x, bool cosine) {
   const double ax = Abs(x);
-  if (!(ax < 0x1p20)) return {0, 0, 0, false, 1};  // also NaN and the infinities
   if (ax < 0x1p-9) {
     // No reduction: r = x, and the series of the top of the file directly.
     const double z = x * x;
@@ -305,9 +325,11 @@ FastResult FastSinCos(double x, bool cosine) {
     return result;
   }
   uint32_t k;
-  double fh, fl;
-  if (!ReduceToSteps(x, k, fh, fl)) return {0, 0, 0, false, 1};
-  return SinOfSteps(cosine ? k + 256 : k, fh, fl);
+  double rh, rl;
+  const bool reduced = (ax < 0x1p10 && ReduceNear(x, k, rh, rl)) ||
+                       (ax < 0x1p20 && ReduceFar(x, k, rh, rl));  // also false for NaN
+  if (!reduced) return {0, 0, 0, false, 1};
+  return SinOfStep(cosine ? k + 256 : k, rh, rl);
 }
 
 // ---- Fast exp -----------------------------------------------------------------

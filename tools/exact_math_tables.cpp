@@ -69,25 +69,12 @@ int main() {
       "// A value as the nearest double and the nearest double to the rest.\n"
       "struct DoubleDouble {\n  double hi, lo;\n};\n\n");
 
-  std::printf("// sin(i pi/512) for i = 0 to 256, a quarter turn in 256 steps.\n");
-  std::printf("constexpr DoubleDouble kSinStep[257] = {\n");
-  for (int i = 0; i <= 256; ++i) {
+  std::printf("// sin(i pi/512) for i = 0 to 1023, a whole turn in 1024 steps.\n");
+  std::printf("constexpr DoubleDouble kSinStep[1024] = {\n");
+  for (int i = 0; i < 1024; ++i) {
     mpfr_mul_ui(v, pi, i, MPFR_RNDN);
     mpfr_div_ui(v, v, 512, MPFR_RNDN);
     mpfr_sin(v, v, MPFR_RNDN);
-    std::printf("    ");
-    PrintDoubleDouble(v, ",\n");
-  }
-  std::printf("};\n\n");
-
-  std::printf("// sin(i pi/512) pi/512 for i = 0 to 256: the table above times the step.\n");
-  std::printf("constexpr DoubleDouble kSinStepTimesStep[257] = {\n");
-  for (int i = 0; i <= 256; ++i) {
-    mpfr_mul_ui(v, pi, i, MPFR_RNDN);
-    mpfr_div_ui(v, v, 512, MPFR_RNDN);
-    mpfr_sin(v, v, MPFR_RNDN);
-    mpfr_mul(v, v, pi, MPFR_RNDN);
-    mpfr_div_ui(v, v, 512, MPFR_RNDN);
     std::printf("    ");
     PrintDoubleDouble(v, ",\n");
   }
@@ -122,12 +109,24 @@ int main() {
   PrintFractionWords(w, 12);
   std::printf("};\n\n");
 
-  std::printf("// pi/512, the step of kSinStep, as a double-double; its square as a double.\n");
+  std::printf("// pi/512, the step of kSinStep, as a double-double.\n");
   mpfr_div_ui(v, pi, 512, MPFR_RNDN);
   std::printf("constexpr DoubleDouble kStep = ");
   PrintDoubleDouble(v, ";\n");
-  mpfr_sqr(v, v, MPFR_RNDN);
-  std::printf("constexpr double kStepSquared = %a;\n\n", mpfr_get_d(v, MPFR_RNDN));
+  // pi/512 in three parts: the first two have 35 significant bits, so that
+  // k times either is exact for |k| < 2^18.
+  const double c1 = Truncated(v, 35);
+  mpfr_sub_d(v, v, c1, MPFR_RNDN);
+  const double c2 = Truncated(v, 35);
+  mpfr_sub_d(v, v, c2, MPFR_RNDN);
+  const double c3 = mpfr_get_d(v, MPFR_RNDN);
+  std::printf(
+      "// pi/512 as c1 + c2 + c3: c1 and c2 have 35 significant bits each, so that\n"
+      "// k c1 and k c2 are exact for |k| < 2^18; c3 is the nearest double to the rest.\n");
+  std::printf("constexpr double kPiOver512[3] = {%a, %a, %a};\n", c1, c2, c3);
+  mpfr_ui_div(v, 512, pi, MPFR_RNDN);
+  std::printf("// 512/pi, the nearest double.\nconstexpr double k512OverPi = %a;\n\n",
+              mpfr_get_d(v, MPFR_RNDN));
 
   // ln2/256 in three parts: the first two have 34 significant bits, so that
   // k times either is exact for |k| < 2^19.
