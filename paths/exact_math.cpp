@@ -32,7 +32,8 @@
 //     have 35 significant bits, so k c1 and k c2 are exact (|k| < 2^18);
 //     x - k c1 is exact (both are multiples of ulp(x) >= 2^-61, as k != 0
 //     needs |x| > 2^-8.4, and the difference is below 2^-8: under 2^53
-//     units); Two-Sum subtracts k c2 exactly; k c3 (under 2^-66) and the
+//     units); Fast-Two-Sum subtracts k c2 exactly (|k c2| < 2^-29 < |a|
+//     whenever |rh| >= 2^-23, the result used); k c3 (under 2^-66) and the
 //     last subtraction err by 2^-118 each, c3 itself by |k| 2^-138: rh + rl
 //     is within 2^-116 of r. Below |rh| = 2^-23 the integer reduction takes
 //     over, so the error is under 2^-92 |r|; and |rl| < 2^-36 |rh|.
@@ -189,9 +190,11 @@ inline bool RoundsToHi(double hi, double lo, double err) {
   const uint64_t b = Bits(hi);
   // Half an ulp of hi, 2^(E - 53) for 2^E <= |hi| < 2^(E+1); half as much
   // for a power of two, where the gap below is half as wide.
-  const double half = FromBits(b & kExponentMask) * ((b & kSignificandMask) ? 0x1p-53 : 0x1p-54);
-  constexpr double kBelowOne = 1.0 - 0x1p-52;
-  return Abs(lo) + err <= half * kBelowOne;
+  // Both factors are taken times 1 - 2^-52 (exactly), see the top of the file.
+  constexpr double kHalfUlp = 0x1p-53 * (1.0 - 0x1p-52);
+  constexpr double kQuarterUlp = 0x1p-54 * (1.0 - 0x1p-52);
+  const double half = FromBits(b & kExponentMask) * ((b & kSignificandMask) ? kHalfUlp : kQuarterUlp);
+  return Abs(lo) + err <= half;
 }
 
 std::atomic<uint64_t> sinFallThroughs{0};
@@ -241,7 +244,9 @@ inline bool ReduceNear(double x, uint32_t& k, double& rh, double& rl) {
   constexpr double kRound = 0x1.8p52;
   const double kd = (x * k512OverPi + kRound) - kRound;
   const double a = x - kd * kPiOver512[0];  // exact
-  TwoSum(a, -(kd * kPiOver512[1]), rh, rl);
+  // Fast-Two-Sum is exact when |a| >= |k c2| (under 2^-29), and whenever
+  // |rh| >= 2^-23 it was; below that the result is not used.
+  FastTwoSum(a, -(kd * kPiOver512[1]), rh, rl);
   rl = rl - kd * kPiOver512[2];
   k = static_cast<uint32_t>(static_cast<int32_t>(kd));
   return Abs(rh) >= 0x1p-23;
@@ -304,11 +309,12 @@ bool ReduceFar(double x, uint32_t& k, double& rh, double& rl) {
   return true;
 }
 
-// The fast sin (cosine false) or cos of x.
-inline FastResult FastSinCos(double x, bool cosine) {
+// The fast sin (cosine false) or cos of x outside [2^-9, 2^10): below, where
+// no reduction is needed, and above, where it is done in integers.
+FastResult FastSinCosElsewhere(double x, bool cosine) {
   const double ax = Abs(x);
   if (ax < 0x1p-9) {
-    // No reduction: r = x, and the series of the top of the file directly.
+    // r = x exactly, and the series of the top of the file directly.
     const double z = x * x;
     FastResult result;
     if (cosine) {
@@ -326,10 +332,18 @@ inline FastResult FastSinCos(double x, bool cosine) {
   }
   uint32_t k;
   double rh, rl;
-  const bool reduced = (ax < 0x1p10 && ReduceNear(x, k, rh, rl)) ||
-                       (ax < 0x1p20 && ReduceFar(x, k, rh, rl));  // also false for NaN
-  if (!reduced) return {0, 0, 0, false, 1};
+  if (!(ax < 0x1p20 && ReduceFar(x, k, rh, rl))) return {0, 0, 0, false, 1};  // also NaN
   return SinOfStep(cosine ? k + 256 : k, rh, rl);
+}
+
+// The fast sin (cosine false) or cos of x; the common case inline.
+inline FastResult FastSinCos(double x, bool cosine) {
+  const double ax = Abs(x);
+  uint32_t k;
+  double rh, rl;
+  if (ax >= 0x1p-9 && ax < 0x1p10 && ReduceNear(x, k, rh, rl))
+    return SinOfStep(cosine ? k + 256 : k, rh, rl);
+  return FastSinCosElsewhere(x, cosine);
 }
 
 // ---- Fast exp -----------------------------------------------------------------
