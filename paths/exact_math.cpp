@@ -193,7 +193,8 @@ inline bool RoundsToHi(double hi, double lo, double err) {
   // Both factors are taken times 1 - 2^-52 (exactly), see the top of the file.
   constexpr double kHalfUlp = 0x1p-53 * (1.0 - 0x1p-52);
   constexpr double kQuarterUlp = 0x1p-54 * (1.0 - 0x1p-52);
-  const double half = FromBits(b & kExponentMask) * ((b & kSignificandMask) ? kHalfUlp : kQuarterUlp);
+  const double half =
+      FromBits(b & kExponentMask) * ((b & kSignificandMask) ? kHalfUlp : kQuarterUlp);
   return Abs(lo) + err <= half;
 }
 
@@ -296,8 +297,7 @@ bool ReduceFar(double x, uint32_t& k, double& rh, double& rl) {
   const uint64_t u1 = lz == 0 ? fHi : (fHi << lz) | (fLo >> (64 - lz));
   const uint64_t u0 = fLo << lz;
   const double hi53 = static_cast<double>(static_cast<int64_t>(u1 >> 11));
-  const double lo53 =
-      static_cast<double>(static_cast<int64_t>(((u1 & 0x7FF) << 42) | (u0 >> 22)));
+  const double lo53 = static_cast<double>(static_cast<int64_t>(((u1 & 0x7FF) << 42) | (u0 >> 22)));
   const double sign = FromBits(Bits(1.0) | negative << 63);
   const double fh = sign * (hi53 * Pow2(-53 - lz));
   const double fl = sign * (lo53 * Pow2(-106 - lz));
@@ -364,8 +364,7 @@ FastResult FastExpUnscaled(double x, double& scale) {
   const DoubleDouble& t = kExp2Step[k & 255];
   scale = Pow2(k >> 8);  // an arithmetic shift: k div 256 rounded down
   const double q =
-      rh * rh *
-          (0.5 + rh * (1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720))))) +
+      rh * rh * (0.5 + rh * (1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720))))) +
       rh * rl;
   double ph, pl;
   TwoProduct(t.hi, rh, ph, pl);
@@ -722,8 +721,8 @@ double AccurateCos(double x) {
 double AccurateExp(double x) {
   if (x != x) return x + x;
   if (x > 710) return FromBits(kExponentMask);  // +inf, also for +inf
-  if (x < -746) return 0.0;                      // also for -inf
-  if (Abs(x) < 0x1p-54) return 1.0;              // 1 + x rounds to 1
+  if (x < -746) return 0.0;                     // also for -inf
+  if (Abs(x) < 0x1p-54) return 1.0;             // 1 + x rounds to 1
   return AccurateExpOf(x);
 }
 

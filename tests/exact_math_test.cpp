@@ -89,7 +89,9 @@ double Exact(Function f, double x) {
 
 double Accurate(Function f, double x) {
   using namespace exact_math_detail;
-  return f == Function::kSin ? AccurateSin(x) : f == Function::kCos ? AccurateCos(x) : AccurateExp(x);
+  return f == Function::kSin   ? AccurateSin(x)
+         : f == Function::kCos ? AccurateCos(x)
+                               : AccurateExp(x);
 }
 
 // Compares f over the arguments with MPFR; returns the number of differences,
@@ -102,8 +104,7 @@ int Differences(Function f, const std::vector<double>& xs, Evaluate&& evaluate) 
     const double want = Reference(f, x);
     if (Bits(got) != Bits(want) && !(got != got && want != want)) {
       if (++differences <= 5)
-        ADD_FAILURE() << Name(f) << "(" << std::hexfloat << x << ") = " << got << ", not "
-                      << want;
+        ADD_FAILURE() << Name(f) << "(" << std::hexfloat << x << ") = " << got << ", not " << want;
     }
   }
   return differences;
@@ -121,9 +122,9 @@ class FreeMpfrCaches : public testing::Environment {
 // ---- Random arguments ----------------------------------------------------------
 
 enum class Kind {
-  kPathRange,    // uniform in the range the point rules use
-  kBitPattern,   // any bits within the function's finite domain
-  kFinerRange,   // exp: bit patterns with 2^-30 <= |x| < 746, where results vary
+  kPathRange,   // uniform in the range the point rules use
+  kBitPattern,  // any bits within the function's finite domain
+  kFinerRange,  // exp: bit patterns with 2^-30 <= |x| < 746, where results vary
 };
 
 constexpr int kShards = 4;
@@ -151,8 +152,8 @@ std::vector<double> RandomArguments(Function f, Kind kind, int shard, int count)
         break;
       case Kind::kFinerRange: {
         const int exponent = static_cast<int>(bits() % 40) - 30;  // 2^-30 to 2^9
-        x = std::bit_cast<double>((b & 0x800FFFFFFFFFFFFF) |
-                                  static_cast<uint64_t>(exponent + 1023) << 52);
+        x = std::bit_cast<double>((b & 0x800FFFFFFFFFFFFF) | static_cast<uint64_t>(exponent + 1023)
+                                                                 << 52);
         if (!(x > -746 && x < 710)) continue;
         break;
       }
@@ -175,7 +176,9 @@ constexpr RandomCase kRandomCases[] = {
     {.name = "CosBitPatterns", .function = Function::kCos, .kind = Kind::kBitPattern},
     {.name = "ExpPathRange", .function = Function::kExp, .kind = Kind::kPathRange},
     {.name = "ExpBitPatterns", .function = Function::kExp, .kind = Kind::kBitPattern},
-    {.name = "ExpBitPatternsWhereResultsVary", .function = Function::kExp, .kind = Kind::kFinerRange},
+    {.name = "ExpBitPatternsWhereResultsVary",
+     .function = Function::kExp,
+     .kind = Kind::kFinerRange},
 };
 
 class RandomArgumentsTest : public testing::TestWithParam<std::tuple<RandomCase, int>> {};
@@ -187,7 +190,8 @@ TEST_P(RandomArgumentsTest, MatchMpfr) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RandomArgumentsTest,
-                         testing::Combine(testing::ValuesIn(kRandomCases), testing::Range(0, kShards)),
+                         testing::Combine(testing::ValuesIn(kRandomCases),
+                                          testing::Range(0, kShards)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "Shard" +
                                   std::to_string(std::get<1>(info.param));
@@ -223,8 +227,8 @@ TEST(ExactMath, EveryArgumentOfTheNinePathsMatchesMpfr) {
     EXPECT_EQ(Differences(f, xs[static_cast<int>(f)], Exact), 0) << Name(f);
   const uint64_t fallThroughs =
       (after.sin - before.sin) + (after.cos - before.cos) + (after.exp - before.exp);
-  std::printf("%zu calls (sin %zu, cos %zu, exp %zu); %llu took the accurate path\n",
-              calls.size(), xs[0].size(), xs[1].size(), xs[2].size(),
+  std::printf("%zu calls (sin %zu, cos %zu, exp %zu); %llu took the accurate path\n", calls.size(),
+              xs[0].size(), xs[1].size(), xs[2].size(),
               static_cast<unsigned long long>(fallThroughs));
   // One in 10^4 is expected; a bound or test gone loose shows here first.
   EXPECT_LT(fallThroughs, calls.size() / 1000);
@@ -296,47 +300,95 @@ constexpr SpecialCase kSpecialCases[] = {
     {.name = "SinMinusInfinity", .function = Function::kSin, .x = -kInf, .expect = Expect::kNaN},
     {.name = "SinPlusZero", .function = Function::kSin, .x = 0.0, .expect = Expect::kPlusZero},
     {.name = "SinMinusZero", .function = Function::kSin, .x = -0.0, .expect = Expect::kMinusZero},
-    {.name = "SinSmallestSubnormal", .function = Function::kSin, .x = -kTiny, .expect = Expect::kMpfr},
-    {.name = "SinJustBelowTwoToMinus26", .function = Function::kSin, .x = 0x1.fffffffffffffp-27,
+    {.name = "SinSmallestSubnormal",
+     .function = Function::kSin,
+     .x = -kTiny,
      .expect = Expect::kMpfr},
-    {.name = "SinJustBelowTwoTo20", .function = Function::kSin, .x = 0x1.fffffffffffffp19,
+    {.name = "SinJustBelowTwoToMinus26",
+     .function = Function::kSin,
+     .x = 0x1.fffffffffffffp-27,
+     .expect = Expect::kMpfr},
+    {.name = "SinJustBelowTwoTo20",
+     .function = Function::kSin,
+     .x = 0x1.fffffffffffffp19,
      .expect = Expect::kMpfr},
     {.name = "SinTwoTo20", .function = Function::kSin, .x = 0x1p20, .expect = Expect::kMpfr},
     {.name = "SinLargestDouble", .function = Function::kSin, .x = kMax, .expect = Expect::kMpfr},
-    {.name = "SinNearestDoubleToPi", .function = Function::kSin, .x = 3.141592653589793,
+    {.name = "SinNearestDoubleToPi",
+     .function = Function::kSin,
+     .x = 3.141592653589793,
      .expect = Expect::kMpfr},
     // 6381956970095103 2^797 lies within 2^-61 of a multiple of pi/2.
-    {.name = "SinNearAMultipleOfHalfPi", .function = Function::kSin, .x = 0x1.6ac5b262ca1ffp+849,
+    {.name = "SinNearAMultipleOfHalfPi",
+     .function = Function::kSin,
+     .x = 0x1.6ac5b262ca1ffp+849,
      .expect = Expect::kMpfr},
     {.name = "CosNaN", .function = Function::kCos, .x = kNaN, .expect = Expect::kNaN},
     {.name = "CosPlusInfinity", .function = Function::kCos, .x = kInf, .expect = Expect::kNaN},
     {.name = "CosMinusZero", .function = Function::kCos, .x = -0.0, .expect = Expect::kMpfr},
-    {.name = "CosSmallestSubnormal", .function = Function::kCos, .x = kTiny, .expect = Expect::kMpfr},
-    {.name = "CosNearestDoubleToHalfPi", .function = Function::kCos, .x = 1.5707963267948966,
+    {.name = "CosSmallestSubnormal",
+     .function = Function::kCos,
+     .x = kTiny,
+     .expect = Expect::kMpfr},
+    {.name = "CosNearestDoubleToHalfPi",
+     .function = Function::kCos,
+     .x = 1.5707963267948966,
      .expect = Expect::kMpfr},
     {.name = "CosLargestDouble", .function = Function::kCos, .x = -kMax, .expect = Expect::kMpfr},
     {.name = "ExpNaN", .function = Function::kExp, .x = kNaN, .expect = Expect::kNaN},
-    {.name = "ExpPlusInfinity", .function = Function::kExp, .x = kInf, .expect = Expect::kPlusInfinity},
-    {.name = "ExpMinusInfinity", .function = Function::kExp, .x = -kInf, .expect = Expect::kPlusZero},
-    {.name = "ExpMinusZero", .function = Function::kExp, .x = -0.0, .expect = Expect::kMpfr},
-    {.name = "ExpSmallestSubnormal", .function = Function::kExp, .x = kTiny, .expect = Expect::kMpfr},
-    {.name = "ExpLargestFiniteResult", .function = Function::kExp, .x = 709.782712893384,
-     .expect = Expect::kMpfr},
-    {.name = "ExpOverflows", .function = Function::kExp, .x = 709.7827128933841,
+    {.name = "ExpPlusInfinity",
+     .function = Function::kExp,
+     .x = kInf,
      .expect = Expect::kPlusInfinity},
-    {.name = "ExpLargestDouble", .function = Function::kExp, .x = kMax, .expect = Expect::kPlusInfinity},
-    {.name = "ExpEdgeOfTheFastPathAbove", .function = Function::kExp, .x = 708,
-     .expect = Expect::kMpfr},
-    {.name = "ExpEdgeOfTheFastPathBelow", .function = Function::kExp, .x = -707,
-     .expect = Expect::kMpfr},
-    {.name = "ExpSmallestNormalResult", .function = Function::kExp, .x = -708.3964185322641,
-     .expect = Expect::kMpfr},
-    {.name = "ExpSubnormalResult", .function = Function::kExp, .x = -740.5, .expect = Expect::kMpfr},
-    {.name = "ExpSmallestSubnormalResult", .function = Function::kExp, .x = -745.1332191019411,
-     .expect = Expect::kMpfr},
-    {.name = "ExpUnderflowsToZero", .function = Function::kExp, .x = -745.1332191019412,
+    {.name = "ExpMinusInfinity",
+     .function = Function::kExp,
+     .x = -kInf,
      .expect = Expect::kPlusZero},
-    {.name = "ExpLowestDouble", .function = Function::kExp, .x = -kMax, .expect = Expect::kPlusZero},
+    {.name = "ExpMinusZero", .function = Function::kExp, .x = -0.0, .expect = Expect::kMpfr},
+    {.name = "ExpSmallestSubnormal",
+     .function = Function::kExp,
+     .x = kTiny,
+     .expect = Expect::kMpfr},
+    {.name = "ExpLargestFiniteResult",
+     .function = Function::kExp,
+     .x = 709.782712893384,
+     .expect = Expect::kMpfr},
+    {.name = "ExpOverflows",
+     .function = Function::kExp,
+     .x = 709.7827128933841,
+     .expect = Expect::kPlusInfinity},
+    {.name = "ExpLargestDouble",
+     .function = Function::kExp,
+     .x = kMax,
+     .expect = Expect::kPlusInfinity},
+    {.name = "ExpEdgeOfTheFastPathAbove",
+     .function = Function::kExp,
+     .x = 708,
+     .expect = Expect::kMpfr},
+    {.name = "ExpEdgeOfTheFastPathBelow",
+     .function = Function::kExp,
+     .x = -707,
+     .expect = Expect::kMpfr},
+    {.name = "ExpSmallestNormalResult",
+     .function = Function::kExp,
+     .x = -708.3964185322641,
+     .expect = Expect::kMpfr},
+    {.name = "ExpSubnormalResult",
+     .function = Function::kExp,
+     .x = -740.5,
+     .expect = Expect::kMpfr},
+    {.name = "ExpSmallestSubnormalResult",
+     .function = Function::kExp,
+     .x = -745.1332191019411,
+     .expect = Expect::kMpfr},
+    {.name = "ExpUnderflowsToZero",
+     .function = Function::kExp,
+     .x = -745.1332191019412,
+     .expect = Expect::kPlusZero},
+    {.name = "ExpLowestDouble",
+     .function = Function::kExp,
+     .x = -kMax,
+     .expect = Expect::kPlusZero},
 };
 
 class SpecialValueTest : public testing::TestWithParam<SpecialCase> {};
