@@ -12,6 +12,9 @@
 //   accurate path  otherwise, the same value in fixed point with 192 fraction
 //                  bits (3 limbs of 64) and a bound in units of the last bit;
 //                  if that does not decide either, 384 and then 768 bits.
+//                  The hardest cases published for these functions need
+//                  about 120 correct bits to round; the first step decided
+//                  every argument the tests tried.
 // The tests count how often the fast path falls through (about one call in
 // 10^4) and compare both paths with MPFR.
 //

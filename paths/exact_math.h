@@ -8,7 +8,8 @@
 // Limits:
 //   ExactSin, ExactCos: every finite x (the argument reduction is exact for
 //     all of them); NaN and the infinities give NaN. ExactSin keeps the sign
-//     of a zero. Fastest for |x| < 2^20.
+//     of a zero. Fastest below |x| = 2^10, a little slower up to 2^20, and
+//     about a microsecond a call beyond.
 //   ExactExp: every x. Above 709.782712893384 the result overflows to +inf;
 //     results in the subnormal range are correctly rounded too, and below
 //     -745.1332191019411 (half the smallest subnormal) the result is +0.
