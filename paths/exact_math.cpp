@@ -618,7 +618,7 @@ double AccurateSinCos(double x, bool cosine) {
 }
 
 // The accurate exp of x, 2^-54 <= |x|, -746 < x < 710, at n fraction limbs.
-bool AccurateExpAt(double x, int n, double& result) {
+bool AccurateExpSteps(double x, int n, double& result) {
   const bool below = x < 0;
   // k, near x/ln2: any integer within 1/2 + 2^-40 of it keeps |r| < 0.35.
   const double kd = x * 0x1.71547652b82fep0;
@@ -653,7 +653,7 @@ bool AccurateExpAt(double x, int n, double& result) {
 double AccurateExpOf(double x) {
   double result = 0;
   for (int n = 3; n <= kMaxLimbs; n *= 2)
-    if (AccurateExpAt(x, n, result)) return result;
+    if (AccurateExpSteps(x, n, result)) return result;
   return result;  // 768 bits undecided: never met
 }
 
@@ -707,6 +707,18 @@ FastResult FastExp(double x) {
   FastResult r = FastExpUnscaled(x, scale);
   r.scale = scale;
   return r;
+}
+
+bool AccurateSinAt(double x, int limbs, double& result) {
+  return AccurateSinCosAt(x, false, limbs, result);
+}
+
+bool AccurateCosAt(double x, int limbs, double& result) {
+  return AccurateSinCosAt(x, true, limbs, result);
+}
+
+bool AccurateExpAt(double x, int limbs, double& result) {
+  return AccurateExpSteps(x, limbs, result);
 }
 
 double AccurateSin(double x) {

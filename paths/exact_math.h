@@ -64,6 +64,14 @@ double AccurateSin(double x);
 double AccurateCos(double x);
 double AccurateExp(double x);
 
+// One step of the accurate path at `limbs` fraction limbs of 64 bits (3, 6
+// or 12), for arguments where the functions above use it (sin and cos:
+// 2^-26 <= |x|, finite; exp: 2^-54 <= |x|, -746 < x < 710). False when that
+// precision cannot decide the rounding; result is then the nearer guess.
+bool AccurateSinAt(double x, int limbs, double& result);
+bool AccurateCosAt(double x, int limbs, double& result);
+bool AccurateExpAt(double x, int limbs, double& result);
+
 // The 128-bit product of a and b, as the fast path's reduction computes it
 // (with the compiler's 128-bit integers where there are any) and as the
 // portable fallback of 32-bit halves does.

@@ -209,6 +209,30 @@ TEST_P(AccuratePathTest, MatchesMpfr) {
 INSTANTIATE_TEST_SUITE_P(Kinds, AccuratePathTest, testing::ValuesIn(kRandomCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each precision of the accurate path, though the first decides everything
+// the tests try: every step must decide and round alike.
+TEST(ExactMath, EveryStepOfTheAccuratePathRoundsCorrectly) {
+  for (const Function f : {Function::kSin, Function::kCos, Function::kExp}) {
+    std::vector<double> xs = RandomArguments(f, Kind::kPathRange, 42, 1000);
+    const std::vector<double> wide = RandomArguments(f, Kind::kBitPattern, 42, 1000);
+    xs.insert(xs.end(), wide.begin(), wide.end());
+    for (const int limbs : {3, 6, 12}) {
+      int differences = 0;
+      for (const double x : xs) {
+        const double ax = x < 0 ? -x : x;
+        if (f == Function::kExp ? ax < 0x1p-54 : ax < 0x1p-26) continue;  // not used there
+        double got = 0;
+        const bool decided = f == Function::kSin ? exact_math_detail::AccurateSinAt(x, limbs, got)
+                             : f == Function::kCos
+                                 ? exact_math_detail::AccurateCosAt(x, limbs, got)
+                                 : exact_math_detail::AccurateExpAt(x, limbs, got);
+        if (!decided || Bits(got) != Bits(Reference(f, x))) ++differences;
+      }
+      EXPECT_EQ(differences, 0) << Name(f) << " at " << limbs << " limbs";
+    }
+  }
+}
+
 // ---- The point rules' own arguments ------------------------------------------------
 
 TEST(ExactMath, EveryArgumentOfTheNinePathsMatchesMpfr) {
