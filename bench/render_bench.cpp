@@ -7,7 +7,8 @@
 //   Overwrite the plain overwrite of the same file with the same bytes:
 //             open with O_TRUNC, two writes, close; no copy of the pixels
 // After the usual table, a summary gives Render/N over Floor/N and Save over
-// Overwrite, from the median CPU time of the repetitions, with the target.
+// Overwrite, from the median CPU time of the repetitions, with the target,
+// and how many sin, cos and exp calls took the accurate path.
 // The files lie in /dev/shm where it can be written (else the temporary
 // directory), so that the disk's flush time does not drown the rest.
 // Repetitions run interleaved in random order, so that a change of machine
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include "export/bmp.h"
+#include "paths/exact_math.h"
 #include "paths/path_table.h"
 #include "paths/picture.h"
 #include "paths/render.h"
@@ -182,5 +184,11 @@ int main(int argc, char** argv) {
                reporter.Seconds("Floor/" + n), id == 9 ? kRenderTarget : 0);
   }
   PrintRatio("save", reporter.Seconds("Save"), reporter.Seconds("Overwrite"), 0);
+  // How often the core's sin, cos and exp left their fast path in all those runs.
+  const ExactMathFallThroughs fallThroughs = ExactMathFallThroughCounts();
+  std::printf("accurate path taken: sin %llu, cos %llu, exp %llu calls\n",
+              static_cast<unsigned long long>(fallThroughs.sin),
+              static_cast<unsigned long long>(fallThroughs.cos),
+              static_cast<unsigned long long>(fallThroughs.exp));
   return 0;
 }
