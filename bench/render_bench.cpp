@@ -8,7 +8,7 @@
 //             open with O_TRUNC, two writes, close; no copy of the pixels
 // After the usual table, a summary gives Render/N over Floor/N and Save over
 // Overwrite, from the median CPU time of the repetitions, with the target,
-// and how many sin, cos and exp calls took the accurate path.
+// and how many of path 9's sin and cos calls take the accurate path.
 // The files lie in /dev/shm where it can be written (else the temporary
 // directory), so that the disk's flush time does not drown the rest.
 // Repetitions run interleaved in random order, so that a change of machine
@@ -184,11 +184,13 @@ int main(int argc, char** argv) {
                reporter.Seconds("Floor/" + n), id == 9 ? kRenderTarget : 0);
   }
   PrintRatio("save", reporter.Seconds("Save"), reporter.Seconds("Overwrite"), 0);
-  // How often the core's sin, cos and exp left their fast path in all those runs.
-  const ExactMathFallThroughs fallThroughs = ExactMathFallThroughCounts();
-  std::printf("accurate path taken: sin %llu, cos %llu, exp %llu calls\n",
-              static_cast<unsigned long long>(fallThroughs.sin),
-              static_cast<unsigned long long>(fallThroughs.cos),
-              static_cast<unsigned long long>(fallThroughs.exp));
+  // How many of path 9's sin and cos calls (5 a point) leave the fast path:
+  // the same ones in every render.
+  const ExactMathFallThroughs before = ExactMathFallThroughCounts();
+  ForEachPosition(*FindPath(9), [](PathPosition p) { benchmark::DoNotOptimize(p); });
+  const ExactMathFallThroughs after = ExactMathFallThroughCounts();
+  std::printf("path 9: %llu sin and %llu cos calls of its 15,710 take the accurate path\n",
+              static_cast<unsigned long long>(after.sin - before.sin),
+              static_cast<unsigned long long>(after.cos - before.cos));
   return 0;
 }
