@@ -342,7 +342,8 @@ constexpr SpecialCase kSpecialCases[] = {
      .function = Function::kSin,
      .x = 3.141592653589793,
      .expect = Expect::kMpfr},
-    // 6381956970095103 2^797 lies within 2^-61 of a multiple of pi/2.
+    // 6381956970095103 2^797 lies 4.7e-19 from a multiple of pi/2: the
+    // reduction must hold its 60 leading zero bits and more.
     {.name = "SinNearAMultipleOfHalfPi",
      .function = Function::kSin,
      .x = 0x1.6ac5b262ca1ffp+849,
