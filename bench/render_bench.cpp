@@ -7,7 +7,8 @@
 //   Overwrite the plain overwrite of the same file with the same bytes:
 //             open with O_TRUNC, two writes, close; no copy of the pixels
 // After the usual table, a summary gives Render/N over Floor/N and Save over
-// Overwrite, from the median CPU time of the repetitions, with the target.
+// Overwrite, from the median CPU time of the repetitions, with the target,
+// and how many of path 9's sin and cos calls take the accurate path.
 // The files lie in /dev/shm where it can be written (else the temporary
 // directory), so that the disk's flush time does not drown the rest.
 // Repetitions run interleaved in random order, so that a change of machine
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include "export/bmp.h"
+#include "paths/exact_math.h"
 #include "paths/path_table.h"
 #include "paths/picture.h"
 #include "paths/render.h"
@@ -187,5 +189,13 @@ int main(int argc, char** argv) {
                reporter.Seconds("Floor/" + n), id == 9 ? kRenderTarget : 0);
   }
   PrintRatio("save", reporter.Seconds("Save"), reporter.Seconds("Overwrite"), 0);
+  // How many of path 9's sin and cos calls (5 a point) leave the fast path:
+  // the same ones in every render.
+  const ExactMathFallThroughs before = ExactMathFallThroughCounts();
+  ForEachPosition(*FindPath(9), [](PathPosition p) { benchmark::DoNotOptimize(p); });
+  const ExactMathFallThroughs after = ExactMathFallThroughCounts();
+  std::printf("path 9: %llu sin and %llu cos calls of its 15,710 take the accurate path\n",
+              static_cast<unsigned long long>(after.sin - before.sin),
+              static_cast<unsigned long long>(after.cos - before.cos));
   return 0;
 }

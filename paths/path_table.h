@@ -1,5 +1,5 @@
 // The catalogue of the nine built-in paths: their parameter ranges and point rules.
-// Portable; needs only the standard library's double-precision sin, cos and exp.
+// Portable; sin, cos and exp are the core's own (paths/exact_math.h).
 #pragma once
 
 // Every picture depends on exact IEEE arithmetic in the point rules: build

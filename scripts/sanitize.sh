@@ -2,7 +2,7 @@
 # Builds the unit suite with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every finding fatal, and runs it once through
 # ctest. The desktop program is left out: its end-to-end run is separate.
-# Needs: cmake, make, clang-14, libclang-rt-14-dev, libgtest-dev.
+# Needs: cmake, make, clang-14, libclang-rt-14-dev, libgtest-dev, libmpfr-dev.
 # Usage: scripts/sanitize.sh [BUILD_DIR]   (default build-asan)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -5,13 +5,14 @@
 # program end to end (Xvfb alone, openbox, scale 2, weston), the Windows build
 # under Wine with its PNG and SVG files and its installer installed and
 # removed, and the Debian package built, checked, installed and removed.
-# Installs the Debian 12 packages it needs when they are missing.
+# Installs the Debian 12 packages it needs when they are missing (MPFR for
+# the unit suite only: the programs never link it).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev libbenchmark-dev \
   xvfb xauth xdotool x11-utils libx11-dev imagemagick openbox weston locales gettext-base \
-  g++-mingw-w64-x86-64 wine wine64 inotify-tools python3 || exit 1
+  g++-mingw-w64-x86-64 wine wine64 inotify-tools python3 libmpfr-dev || exit 1
 
 jobs=$(($(nproc) < 6 ? $(nproc) : 6))  # a shared machine: six at most
 passed=0

@@ -5,6 +5,8 @@
 #   unit          the Windows unit suite (ctest, through wine);
 #   pictures      quorvile-render.exe writes the same bytes as the Linux build's
 #                 quorvile-render for all nine paths and four colour pairs;
+#   maths         the core's sin, cos and exp of 400,000 arguments and every
+#                 point's position: the same bits as the Linux build's;
 #   files         quorvile-render.exe saving: FILE - (binary standard output), a
 #                 read-only file refused, a full name of 250 characters, and
 #                 Ctrl+C in the middle of saves leaving one complete file;
@@ -45,7 +47,7 @@ cd "$(dirname "$0")/../.."
 # Each section, and the screen it runs on ("-": none); the drive's cases are
 # sections too.
 mapfile -t drive_cases < <(python3 tests/wine/drive.py --list)
-readonly sections=("build -" "unit 1280x1024" "pictures 1280x1024" "files 1280x1024"
+readonly sections=("build -" "unit 1280x1024" "pictures 1280x1024" "maths -" "files 1280x1024"
   "${drive_cases[@]}" "resources -" "install 1280x1024")
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${sections[@]%% *}"
@@ -198,6 +200,18 @@ section_pictures() {
         cmp -s "$work/pictures/$name-linux.bmp" "$work/pictures/$name-windows.bmp"
     done
   done
+}
+
+# ---- maths: the same bits as the Linux build ------------------------------
+
+section_maths() {
+  dump_windows() {
+    (cd "$work" && wine "$win/tests/wine/exact_math_dump.exe" maths-windows.bin >>"$work/maths.log" 2>&1)
+  }
+  check "the Linux build's values are written" "$linux/tests/exact_math_dump" "$work/maths-linux.bin"
+  check "the Windows build's values are written" dump_windows
+  check "sin, cos, exp and the positions: the same bits in both" \
+    cmp "$work/maths-linux.bin" "$work/maths-windows.bin"
 }
 
 # ---- files: how quorvile-render.exe saves ---------------------------------
