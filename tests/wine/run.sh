@@ -305,6 +305,79 @@ restore_dpi() {
   rm -f "$WINEPREFIX/.quorvile-dpi-set"
 }
 
+# ---- resources: the version resource and the manifest of both programs -----
+
+section_resources() {
+  local version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")
+  check "(the project's version is known: $version)" test -n "$version"
+  check "the Linux renderer says the same version" \
+    test "$("$linux/quorvile-render" --version)" = "quorvile-render $version"
+  # MAJOR.MINOR.PATCH.0 in the fixed part, however many parts project() gave.
+  local four
+  four=$(awk -F. '{ printf "%d.%d.%d.%d", $1, $2, $3, $4 }' <<<"$version")
+  # The manifest's entries as "NAME VALUE" lines, each found at its place in
+  # the XML with its namespace.
+  manifest_entries() {
+    python3 -c '
+import sys, xml.etree.ElementTree as ET
+ns = {"a": "urn:schemas-microsoft-com:asm.v1", "c": "urn:schemas-microsoft-com:compatibility.v1",
+      "v3": "urn:schemas-microsoft-com:asm.v3",
+      "s05": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+      "s16": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+      "s19": "http://schemas.microsoft.com/SMI/2019/WindowsSettings"}
+root = ET.parse(sys.argv[1]).getroot()
+for d in root.findall("a:dependency/a:dependentAssembly/a:assemblyIdentity", ns):
+    print("dependency", d.get("name"), d.get("version"), d.get("publicKeyToken"))
+for o in root.findall("c:compatibility/c:application/c:supportedOS", ns):
+    print("supportedOS", o.get("Id"))
+settings = "v3:application/v3:windowsSettings/"
+for tag in ("s05:dpiAware", "s16:dpiAwareness", "s19:activeCodePage"):
+    for e in root.findall(settings + tag, ns):
+        print(tag.split(":")[1], e.text.strip())
+' "$1"
+  }
+  local exe name description dependency expected
+  for exe in quorvile quorvile-render; do
+    name="$work/$exe-resources"
+    wine "$win/tests/wine/win32_probe.exe" resources "$(zpath "$win/$exe.exe")" >"$name.raw" 2>&1
+    tr -d '\r' <"$name.raw" | sed -n '1,/^manifest$/p' >"$name.txt"
+    tr -d '\r' <"$name.raw" | sed '1,/^manifest$/d' >"$name.xml"
+    description=$([ "$exe" = quorvile ] && echo quorvile || echo "quorvile command-line renderer")
+    check "$exe.exe: fixed file and product version $four" \
+      grep -qx "fixed file=$four product=$four" "$name.txt"
+    local key value
+    while IFS='|' read -r key value; do
+      check "$exe.exe: $key is \"$value\"" grep -qxF "string $key=$value" "$name.txt"
+    done <<<"FileVersion|$version
+ProductVersion|$version
+ProductName|quorvile
+FileDescription|$description
+InternalName|$exe
+OriginalFilename|$exe.exe"
+    # The same strings as windres reads them from the file.
+    check "$exe.exe: windres reads FileVersion $version back" \
+      grep -qF "VALUE \"FileVersion\", \"$version\"" \
+      <(x86_64-w64-mingw32-windres -i "$win/$exe.exe" -O rc 2>/dev/null)
+    dependency=""
+    [ "$exe" = quorvile ] &&
+      dependency="dependency Microsoft.Windows.Common-Controls 6.0.0.0 6595b64144ccf1df
+"
+    expected="${dependency}supportedOS {e2011457-1546-43c5-a5fe-008deee3d3f0}
+supportedOS {35138b9a-5d96-4fbd-8e2d-a2440225f93a}
+supportedOS {4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}
+supportedOS {1f676c76-80e1-4239-95bb-83d0f6d0da78}
+supportedOS {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}
+dpiAware true/pm
+dpiAwareness PerMonitorV2,PerMonitor
+activeCodePage UTF-8"
+    manifest_entries "$name.xml" >"$name.entries" 2>&1
+    check "$exe.exe: manifest RT_MANIFEST 1 with $(wc -l <<<"$expected") entries in place" \
+      test "$(cat "$name.entries")" = "$expected"
+    [ "$(cat "$name.entries")" = "$expected" ] || diff <(echo "$expected") "$name.entries"
+  done
+}
+
 # ---- install: the installer, the installed program, the uninstaller --------
 
 # The setup program's silent install into the prefix, its files, Start-menu
