@@ -26,8 +26,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,7 +75,8 @@ bool KernelHas(const std::string& type) {
   std::ifstream in("/proc/filesystems");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.size() >= type.size() && line.compare(line.size() - type.size(), type.size(), type) == 0) {
+    if (line.size() >= type.size() &&
+        line.compare(line.size() - type.size(), type.size(), type) == 0) {
       return true;
     }
   }
@@ -149,11 +150,10 @@ class FileSystemTest : public testing::TestWithParam<Param> {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, size), 0);
     close(fd);
-    const std::string mkfs =
-        kind == Kind::kBtrfs ? "mkfs.btrfs -q -f " + image_
-        : kind == Kind::kXfs ? "mkfs.xfs -q -f " + image_
-                             : std::string("mkfs.ext4 -q -F ") + GetParam().fsCase->mkfsExt4 + " " +
-                                   image_;
+    const std::string mkfs = kind == Kind::kBtrfs ? "mkfs.btrfs -q -f " + image_
+                             : kind == Kind::kXfs ? "mkfs.xfs -q -f " + image_
+                                                  : std::string("mkfs.ext4 -q -F ") +
+                                                        GetParam().fsCase->mkfsExt4 + " " + image_;
     ASSERT_EQ(Shell(mkfs), 0) << mkfs;
     const int mounted = Shell("mount -o loop " + image_ + " " + mnt_);
     if (mounted != 0 && Shell("losetup -f") != 0) GTEST_SKIP() << "no free loop device here";
@@ -215,7 +215,8 @@ class FileSystemTest : public testing::TestWithParam<Param> {
       const FsBytes part = FsTextBytes(bytes);
       std::string reason;
       const std::string said = FsReplaceFile(name, {&part, 1}, &reason) ? "" : "refused: " + reason;
-      _exit(write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 4);
+      _exit(write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
+                                                                                             : 4);
     }
     close(channel[1]);
     std::string said;
@@ -258,9 +259,9 @@ class FileSystemTest : public testing::TestWithParam<Param> {
 };
 
 // The old file and its second link, as they were.
-#define EXPECT_OLD_INTACT(t)                                                     \
-  do {                                                                           \
-    EXPECT_TRUE(ReadFile((t).Path("old.bmp")) == (t).old_) << "old.bmp changed"; \
+#define EXPECT_OLD_INTACT(t)                                                                \
+  do {                                                                                      \
+    EXPECT_TRUE(ReadFile((t).Path("old.bmp")) == (t).old_) << "old.bmp changed";            \
     EXPECT_EQ(DirectoryEntries((t).dir_), (std::set<std::string>{"old.bmp", "other.bmp"})); \
   } while (false)
 
@@ -304,8 +305,8 @@ const FsCase kCases[] = {
            t.MakeOld("old.bmp", false);
            AtStop("rename", [&t] { return SetFlags(t.dir_, FS_APPEND_FL, 0); });
            const std::string said = t.SaveAs(t.Path("old.bmp"), t.data_, true);
-           EXPECT_EQ(said.rfind("refused: Operation not permitted; the temporary file .quorvile-", 0),
-                     0u)
+           EXPECT_EQ(
+               said.rfind("refused: Operation not permitted; the temporary file .quorvile-", 0), 0u)
                << said;
            EXPECT_NE(said.find(" could not be removed: Operation not permitted"), std::string::npos)
                << said;
@@ -412,7 +413,8 @@ const FsCase kCases[] = {
              WriteFile(t.Path("made.bmp"), "");
              return 0;
            });
-           EXPECT_EQ(t.SaveAs(t.Path("link.bmp"), t.data_, true, 100000), "refused: File too large");
+           EXPECT_EQ(t.SaveAs(t.Path("link.bmp"), t.data_, true, 100000),
+                     "refused: File too large");
            EXPECT_EQ(DirectoryEntries(t.dir_), (std::set<std::string>{"link.bmp", "made.bmp"}));
            EXPECT_EQ(ReadFile(t.Path("made.bmp")), "");
          }},
@@ -448,7 +450,9 @@ const FsCase kCases[] = {
      .body =
          [](FileSystemTest& t) {
            t.MakeOld("old.bmp", true);
-           atStop = [](const std::string& at) { return at == "synced" || at == "put back" ? EIO : 0; };
+           atStop = [](const std::string& at) {
+             return at == "synced" || at == "put back" ? EIO : 0;
+           };
            fsTestStop = CallStop;
            EXPECT_EQ(t.SaveAs(t.Path("old.bmp"), std::string(1000, 'n')),
                      "refused: Input/output error; the old bytes could not be put back: "
@@ -473,8 +477,10 @@ const FsCase kCases[] = {
            t.MakeOld("old.bmp", false);
            atStop = [](const std::string& at) { return at == "unnamed" ? EOPNOTSUPP : 0; };
            fsTestStop = CallStop;
-           EXPECT_EQ(t.SaveAs(t.Path("old.bmp"), t.data_, false, 100000), "refused: File too large");
-           EXPECT_EQ(t.SaveAs(t.Path("new.bmp"), t.data_, false, 100000), "refused: File too large");
+           EXPECT_EQ(t.SaveAs(t.Path("old.bmp"), t.data_, false, 100000),
+                     "refused: File too large");
+           EXPECT_EQ(t.SaveAs(t.Path("new.bmp"), t.data_, false, 100000),
+                     "refused: File too large");
            EXPECT_TRUE(ReadFile(t.Path("old.bmp")) == t.old_);
            EXPECT_EQ(DirectoryEntries(t.dir_), std::set<std::string>{"old.bmp"});
            EXPECT_EQ(t.SaveAs(t.Path("old.bmp"), t.data_), "");
@@ -513,7 +519,8 @@ const FsCase kCases[] = {
              }
              close(fd);
            }
-           EXPECT_EQ(t.SaveAs(t.Path("huge.bmp"), t.data_, true), "refused: No space left on device");
+           EXPECT_EQ(t.SaveAs(t.Path("huge.bmp"), t.data_, true),
+                     "refused: No space left on device");
            EXPECT_EQ(t.Status(t.Path("huge.bmp")).st_size, (off_t{64} << 20) + 1);
            EXPECT_EQ(DirectoryEntries(t.dir_), std::set<std::string>{"huge.bmp"});
          },

@@ -7,19 +7,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -39,7 +39,7 @@
 
 namespace {
 
-int savedStdout = -1;     // the test's own standard output, while a child's is a pipe
+int savedStdout = -1;    // the test's own standard output, while a child's is a pipe
 int deferredSignal = 0;  // what the stop point sends
 
 constexpr const char* kUnreadable =
@@ -434,6 +434,7 @@ TEST_P(StreamTest, WritesEveryByteInOnePass) {
     savedStdout = -1;
   }
   EXPECT_EQ(status, 0);
+  if (status != 0 && reader.pid > 0) kill(reader.pid, SIGKILL);  // may wait for ever
   if (reader.pid > 0) {
     const std::string got = Collect(reader);
     EXPECT_EQ(got.size(), data_.size());
@@ -652,19 +653,19 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(Attribute(file, "system.posix_acl_access"), "(none)");
                      }},
         // File capabilities make a program; a picture is never one.
-        KeptCase{.name = "NoCapabilities",
-                 .before =
-                     [](const std::string&, const std::string& file) {
-                       // VFS_CAP_REVISION_2, effective, CAP_NET_RAW permitted.
-                       const uint32_t cap[5] = {0x02000001, 1u << 13, 0, 0, 0};
-                       ASSERT_EQ(setxattr(file.c_str(), "security.capability", cap, sizeof cap, 0),
-                                 0)
-                           << std::strerror(errno);
-                     },
-                 .check =
-                     [](const std::string& file) {
-                       EXPECT_EQ(Attribute(file, "security.capability"), "(none)");
-                     }}),
+        KeptCase{
+            .name = "NoCapabilities",
+            .before =
+                [](const std::string&, const std::string& file) {
+                  // VFS_CAP_REVISION_2, effective, CAP_NET_RAW permitted.
+                  const uint32_t cap[5] = {0x02000001, 1u << 13, 0, 0, 0};
+                  ASSERT_EQ(setxattr(file.c_str(), "security.capability", cap, sizeof cap, 0), 0)
+                      << std::strerror(errno);
+                },
+            .check =
+                [](const std::string& file) {
+                  EXPECT_EQ(Attribute(file, "security.capability"), "(none)");
+                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Permissions and ownership: as a plain overwrite, old file never lost --

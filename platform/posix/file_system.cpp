@@ -297,8 +297,7 @@ int OpenPlace(int from, const std::string& path, Place& place) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   place.base = slash == std::string::npos ? path : path.substr(slash + 1);
-  place.dir.fd =
-      Again([&] { return openat(from, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  place.dir.fd = Again([&] { return openat(from, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
   return place.dir.fd < 0 ? errno : 0;
 }
 
@@ -345,7 +344,8 @@ int ReadSetting(const char* path) {
 bool SharedStickyDirectory(const struct stat& d, const char* setting) {
   if (!(d.st_mode & S_ISVTX)) return false;
   const int level = ReadSetting(setting);
-  return level != 0 && ((d.st_mode & S_IWOTH) || ((level < 0 || level >= 2) && (d.st_mode & S_IWGRP)));
+  return level != 0 &&
+         ((d.st_mode & S_IWOTH) || ((level < 0 || level >= 2) && (d.st_mode & S_IWGRP)));
 }
 
 // The kernel's fs.protected_regular rule, which a plain overwrite meets
@@ -419,8 +419,7 @@ int OpenTemporary(int dir, mode_t mode, bool named, Temporary& t) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     t.name = TemporaryName();
     t.file.fd = Again([&] {
-      return openat(dir, t.name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC,
-                    mode);
+      return openat(dir, t.name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode);
     });
     if (t.file.fd >= 0) return 0;
     if (errno != EEXIST) break;
@@ -592,7 +591,8 @@ Outcome ReplaceByRename(const Place& place, int fd, const struct stat& st,
     if (err != 0) return Outcome::kFailed;
   }
   err = Stop("rename");
-  if (err == 0 && Again([&] { return renameat(dir, t.name.c_str(), dir, place.base.c_str()); }) != 0) {
+  if (err == 0 &&
+      Again([&] { return renameat(dir, t.name.c_str(), dir, place.base.c_str()); }) != 0) {
     err = errno;
   }
   if (err != 0) {
@@ -634,7 +634,8 @@ bool CopyOnWrite(int fd) {
   struct statfs fs;
   if (fstatfs(fd, &fs) != 0) return true;  // not known: as if
   const long type = static_cast<long>(fs.f_type);
-  return type == BTRFS_SUPER_MAGIC || type == kBcachefs || type == kZfs || type == NILFS_SUPER_MAGIC;
+  return type == BTRFS_SUPER_MAGIC || type == kBcachefs || type == kZfs ||
+         type == NILFS_SUPER_MAGIC;
 }
 
 // Whether the file system can share extents between files (FICLONE).
@@ -828,8 +829,9 @@ int CreateAt(int dir, const std::string& base, std::span<const FsBytes> parts) {
   if (err == 0 && t.name.empty()) {
     err = LinkTemporary(t, dir, base.c_str());
   } else if (err == 0 && Again([&] {
-               return renameat2(dir, t.name.c_str(), dir, base.c_str(), RENAME_NOREPLACE);
-             }) != 0) {
+                           return renameat2(dir, t.name.c_str(), dir, base.c_str(),
+                                            RENAME_NOREPLACE);
+                         }) != 0) {
     err = errno;
     if ((err == EINVAL || err == ENOSYS) &&
         Again([&] { return renameat(dir, t.name.c_str(), dir, base.c_str()); }) == 0) {
@@ -868,8 +870,7 @@ int CreateThroughLink(const std::string& name, std::span<const FsBytes> parts) {
     if (!S_ISLNK(link.st_mode)) return kLookAgain;
     if (StickyLinkRefused(place.dir.fd, link)) return EACCES;
     std::string target(PATH_MAX, '\0');
-    const ssize_t n =
-        readlinkat(place.dir.fd, place.base.c_str(), target.data(), target.size());
+    const ssize_t n = readlinkat(place.dir.fd, place.base.c_str(), target.data(), target.size());
     if (n < 0) return errno == EINVAL ? kLookAgain : errno;
     if (n == 0 || n >= PATH_MAX) return ENAMETOOLONG;
     target.resize(static_cast<size_t>(n));
