@@ -229,15 +229,15 @@ class FileSystemTest : public testing::TestWithParam<Param> {
     return said;
   }
 
-  // Leaves between 300 and 650 KB free.
-  void FillDisk() {
+  // Leaves between low and high KB free.
+  void FillDisk(long long low = 300, long long high = 650) {
     for (int i = 0; i < 40; ++i) {
       sync();
       struct statvfs vfs {};
       ASSERT_EQ(statvfs(mnt_.c_str(), &vfs), 0);
       const long long free = static_cast<long long>(vfs.f_bavail) * vfs.f_frsize;
-      if (free >= 300 << 10 && free <= 650 << 10) return;
-      long long size = (free - (470 << 10)) / 4096 * 4096;
+      if (free >= low << 10 && free <= high << 10) return;
+      long long size = (free - ((low + high) << 9)) / 4096 * 4096;
       for (; size >= 4096; size /= 2) {
         const std::string filler = mnt_ + "/fill" + std::to_string(i);
         const int fd = open(filler.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
@@ -249,7 +249,7 @@ class FileSystemTest : public testing::TestWithParam<Param> {
       }
       if (size < 4096) break;
     }
-    GTEST_FAIL() << "could not leave 300 to 650 KB free";
+    GTEST_FAIL() << "could not leave " << low << " to " << high << " KB free";
   }
 
   const passwd* nobody_ = nullptr;
@@ -284,6 +284,39 @@ const FsCase kCases[] = {
              EXPECT_OLD_INTACT(t);
            }
            EXPECT_EQ(t.Status(t.Path("old.bmp")).st_ino, t.Status(t.Path("other.bmp")).st_ino);
+         }},
+    // The same in a directory the caller may not write, where no unnamed
+    // file can hold the new bytes first: refused unless the disk has room
+    // for both copies.
+    {.name = "NearlyFullDiskAndAFileInAReadOnlyDirectory",
+     .body =
+         [](FileSystemTest& t) {
+           t.old_.resize(t.data_.size(), 'o');
+           t.MakeOld("old.bmp", false);
+           ASSERT_EQ(chown(t.dir_.c_str(), 0, 0), 0);
+           ASSERT_EQ(chmod(t.dir_.c_str(), 0755), 0);
+           t.FillDisk();
+           if (testing::Test::HasFatalFailure()) return;
+           const std::string said = t.SaveAs(t.Path("old.bmp"), t.data_);
+           if (said.empty()) {
+             EXPECT_TRUE(ReadFile(t.Path("old.bmp")) == t.data_);
+           } else {
+             EXPECT_EQ(said, "refused: No space left on device");
+             EXPECT_TRUE(ReadFile(t.Path("old.bmp")) == t.old_) << "old.bmp changed";
+           }
+           EXPECT_EQ(DirectoryEntries(t.dir_), std::set<std::string>{"old.bmp"});
+         }},
+    // Room for the new bytes once, not twice: the extents swap in.
+    {.name = "FullerDiskThanTwoCopiesAndAHardLinkedFile",
+     .body =
+         [](FileSystemTest& t) {
+           t.old_.resize(t.data_.size(), 'o');
+           t.MakeOld("old.bmp", true);
+           t.FillDisk(2500, 3500);
+           if (testing::Test::HasFatalFailure()) return;
+           EXPECT_EQ(t.SaveAs(t.Path("old.bmp"), t.data_), "");
+           EXPECT_TRUE(ReadFile(t.Path("other.bmp")) == t.data_);
+           EXPECT_EQ(DirectoryEntries(t.dir_), (std::set<std::string>{"old.bmp", "other.bmp"}));
          }},
     {.name = "AppendOnlyDirectory",
      .body =

@@ -568,6 +568,7 @@ struct KeptCase {
   const char* name;
   std::function<void(const std::string& dir, const std::string& file)> before;
   std::function<void(const std::string& file)> check;
+  bool noBytes = false;  // saves an empty file: no write that clears anything
 };
 
 class ReplacementTakesTest : public ReplaceFileTest,
@@ -582,9 +583,14 @@ TEST_P(ReplacementTakesTest, WhatTheOldFileHas) {
   if (HasFatalFailure() || IsSkipped()) return;
   const ino_t inode = Status(file).st_ino;
   std::string reason;
-  ASSERT_TRUE(Replace(file, &reason)) << reason;
+  if (GetParam().noBytes) {
+    ASSERT_TRUE(FsReplaceFile(file, {}, &reason)) << reason;
+    EXPECT_EQ(ReadFile(file), "");
+  } else {
+    ASSERT_TRUE(Replace(file, &reason)) << reason;
+    EXPECT_TRUE(ReadFile(file) == data_);
+  }
   EXPECT_NE(Status(file).st_ino, inode);  // replaced, not written in place
-  EXPECT_TRUE(ReadFile(file) == data_);
   EXPECT_EQ(Mode(file), 0640u);
   GetParam().check(file);
 }
@@ -665,7 +671,22 @@ INSTANTIATE_TEST_SUITE_P(
             .check =
                 [](const std::string& file) {
                   EXPECT_EQ(Attribute(file, "security.capability"), "(none)");
-                }}),
+                }},
+        // The kernel drops capabilities at the first write; an empty file
+        // has none.
+        KeptCase{
+            .name = "NoCapabilitiesOnAnEmptyFile",
+            .before =
+                [](const std::string&, const std::string& file) {
+                  const uint32_t cap[5] = {0x02000001, 1u << 13, 0, 0, 0};
+                  ASSERT_EQ(setxattr(file.c_str(), "security.capability", cap, sizeof cap, 0), 0)
+                      << std::strerror(errno);
+                },
+            .check =
+                [](const std::string& file) {
+                  EXPECT_EQ(Attribute(file, "security.capability"), "(none)");
+                },
+            .noBytes = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Permissions and ownership: as a plain overwrite, old file never lost --
