@@ -259,11 +259,19 @@ class FileSystemTest : public testing::TestWithParam<Param> {
 };
 
 // The old file and its second link, as they were.
-#define EXPECT_OLD_INTACT(t)                                                                \
-  do {                                                                                      \
-    EXPECT_TRUE(ReadFile((t).Path("old.bmp")) == (t).old_) << "old.bmp changed";            \
-    EXPECT_EQ(DirectoryEntries((t).dir_), (std::set<std::string>{"old.bmp", "other.bmp"})); \
-  } while (false)
+// How a file differs from what it was: its size and the bytes changed.
+std::string Changed(const std::string& now, const std::string& was) {
+  size_t changed = 0;
+  for (size_t i = 0; i < now.size() && i < was.size(); ++i) changed += now[i] != was[i];
+  return std::to_string(now.size()) + " bytes (was " + std::to_string(was.size()) + "), " +
+         std::to_string(changed) + " of them changed";
+}
+
+void ExpectOldIntact(const FileSystemTest& t) {
+  const std::string now = ReadFile(t.Path("old.bmp"));
+  EXPECT_TRUE(now == t.old_) << "old.bmp changed: " << Changed(now, t.old_);
+  EXPECT_EQ(DirectoryEntries(t.dir_), (std::set<std::string>{"old.bmp", "other.bmp"}));
+}
 
 const FsCase kCases[] = {
     {.name = "NearlyFullDiskAndAHardLinkedFile",
@@ -281,7 +289,7 @@ const FsCase kCases[] = {
              EXPECT_EQ(DirectoryEntries(t.dir_), (std::set<std::string>{"old.bmp", "other.bmp"}));
            } else {
              EXPECT_EQ(said, "refused: No space left on device");
-             EXPECT_OLD_INTACT(t);
+             ExpectOldIntact(t);
            }
            EXPECT_EQ(t.Status(t.Path("old.bmp")).st_ino, t.Status(t.Path("other.bmp")).st_ino);
          }},
@@ -302,7 +310,8 @@ const FsCase kCases[] = {
              EXPECT_TRUE(ReadFile(t.Path("old.bmp")) == t.data_);
            } else {
              EXPECT_EQ(said, "refused: No space left on device");
-             EXPECT_TRUE(ReadFile(t.Path("old.bmp")) == t.old_) << "old.bmp changed";
+             EXPECT_TRUE(ReadFile(t.Path("old.bmp")) == t.old_)
+                 << "old.bmp changed: " << Changed(ReadFile(t.Path("old.bmp")), t.old_);
            }
            EXPECT_EQ(DirectoryEntries(t.dir_), std::set<std::string>{"old.bmp"});
          }},
@@ -477,7 +486,7 @@ const FsCase kCases[] = {
            AtStop("synced", [] { return EIO; });
            EXPECT_EQ(t.SaveAs(t.Path("old.bmp"), std::string(1000, 'n')),
                      "refused: Input/output error");
-           EXPECT_OLD_INTACT(t);
+           ExpectOldIntact(t);
          }},
     {.name = "FailedPutBackIsTold",
      .body =
@@ -500,7 +509,7 @@ const FsCase kCases[] = {
            AtStop("synced", [] { return EIO; });
            EXPECT_EQ(t.SaveAs(t.Path("old.bmp"), std::string(1000, 'n'), false, 100000),
                      "refused: File too large");
-           EXPECT_OLD_INTACT(t);
+           ExpectOldIntact(t);
          }},
     // Where the file system has no unnamed files a named temporary file is
     // used, and a failed write removes it.

@@ -39,6 +39,8 @@
 
 namespace {
 
+void CountSignal(int);
+
 int savedStdout = -1;    // the test's own standard output, while a child's is a pipe
 int deferredSignal = 0;  // what the stop point sends
 
@@ -501,6 +503,61 @@ INSTANTIATE_TEST_SUITE_P(
                          return std::string("/dev/stdout");
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What /proc says a process waits in ("" when it runs), and whether a
+// signal is pending for it.
+std::string WaitChannel(pid_t pid) {
+  return ReadFile("/proc/" + std::to_string(pid) + "/wchan");
+}
+
+bool SignalPending(pid_t pid) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("\nSigPnd:\t");
+  return at == std::string::npos || status.compare(at + 9, 16, "0000000000000000") != 0;
+}
+
+// A signal whose handler does not restart calls interrupts the save while it
+// waits for a reader of a FIFO: the open is made again, and the save goes on.
+TEST_F(ReplaceFileTest, InterruptedCallsAreMadeAgain) {
+  const std::string fifo = Path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  if (WaitChannel(getpid()).empty() && access("/proc/self/wchan", R_OK) != 0) {
+    GTEST_SKIP() << "no /proc/PID/wchan here";
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct sigaction interrupt {};
+    interrupt.sa_handler = CountSignal;  // no SA_RESTART
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGUSR1, &interrupt, nullptr);
+    std::string reason;
+    const bool saved = Replace(fifo, &reason);
+    if (!saved) std::fprintf(stderr, "save failed: %s\n", reason.c_str());
+    _exit(saved ? 0 : 1);
+  }
+  // The kernel's FIFO open waits in wait_for_partner (fifo_open before 5.x).
+  auto waitInOpen = [pid] {
+    auto waiting = [pid] {
+      const std::string channel = WaitChannel(pid);
+      return (channel == "wait_for_partner" || channel == "fifo_open") && !SignalPending(pid);
+    };
+    for (int i = 0; i < 20000 && !waiting(); ++i) usleep(100);
+    return waiting();
+  };
+  const bool waited = waitInOpen();
+  kill(pid, SIGUSR1);
+  usleep(1000);
+  const bool waitsAgain = waited && waitInOpen();  // or has failed with EINTR meanwhile
+  Reader reader =
+      CopyInChild([fifo] { return open(fifo.c_str(), O_RDONLY); }, Path("got"), SIZE_MAX);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) kill(reader.pid, SIGKILL);
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(waitsAgain);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(Collect(reader) == data_);
+}
 
 // ---- Signals that arrive during a save ------------------------------------
 
