@@ -338,6 +338,25 @@ const FsCase kCases[] = {
            EXPECT_TRUE(ReadFile(t.Path("new.bmp")) == t.data_);
            EXPECT_EQ(DirectoryEntries(t.dir_), (std::set<std::string>{"new.bmp", "old.bmp"}));
          }},
+    // Without unnamed files a new name there is made under its own name: a
+    // write that fails leaves it, and says so.
+    {.name = "AppendOnlyDirectoryWithoutUnnamedFiles",
+     .body =
+         [](FileSystemTest& t) {
+           t.MakeOld("old.bmp", false);
+           ASSERT_EQ(SetFlags(t.dir_, FS_APPEND_FL, 0), 0);
+           atStop = [](const std::string& at) { return at == "unnamed" ? EOPNOTSUPP : 0; };
+           fsTestStop = CallStop;
+           EXPECT_EQ(t.SaveAs(t.Path("old.bmp"), t.data_, true), "");
+           EXPECT_EQ(t.SaveAs(t.Path("new.bmp"), t.data_, true), "");
+           EXPECT_EQ(t.SaveAs(t.Path("cut.bmp"), t.data_, true, 100000),
+                     "refused: File too large; the unfinished file cut.bmp could not be removed: "
+                     "Operation not permitted");
+           EXPECT_TRUE(ReadFile(t.Path("old.bmp")) == t.data_);
+           EXPECT_TRUE(ReadFile(t.Path("new.bmp")) == t.data_);
+           EXPECT_EQ(DirectoryEntries(t.dir_),
+                     (std::set<std::string>{"cut.bmp", "new.bmp", "old.bmp"}));
+         }},
     // The rename is refused (here: the directory became append-only just
     // before it) and the temporary name cannot be removed: the save fails
     // and says so, instead of writing in place and leaving it silently.

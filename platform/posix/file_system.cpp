@@ -45,7 +45,10 @@
 //   measured, not reserved: another program filling the disk at that moment
 //   can still make the rewrite fail, and the put-back then needs space too.
 //   Set-user-ID and set-group-ID bits are cleared: a picture is never a
-//   program. File systems without O_TMPFILE get a named temporary file.
+//   program. File systems without O_TMPFILE get a named temporary file,
+//   except in an append-only directory, where no name can go again: there a
+//   new file is made under its own name, and one whose write fails stays,
+//   named in the reason.
 //   When the file's directory entry cannot be found again after it was
 //   opened (it was removed meanwhile, or the path grew past PATH_MAX), or
 //   fs.protected_regular cannot be read where it would decide, the save is
@@ -812,7 +815,9 @@ int CreateAt(int dir, const std::string& base, std::span<const FsBytes> parts) {
         return errno == EEXIST ? kLookAgain : errno;
       }
       if (int err = FillTemporary(t, parts)) {
-        Discard(dir, t);
+        if (Again([&] { return unlinkat(dir, base.c_str(), 0); }) != 0) {
+          Also("the unfinished file " + base + " could not be removed", errno);
+        }
         return err;
       }
       SyncDirectory(dir);
