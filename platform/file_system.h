@@ -58,3 +58,10 @@ inline FsBytes FsTextBytes(std::string_view text) {
 // On failure nothing is left behind, any old file is unchanged, reason (if
 // given) receives the system's explanation, and the result is false.
 bool FsReplaceFile(const std::string& name, std::span<const FsBytes> parts, std::string* reason);
+
+// For the tests only: when set, a save calls it at each of its named stop
+// points ("opened", "link", "dangling", "rename", "unnamed", "synced",
+// "put back" on POSIX; "link", "synced", "put back" on Windows); a result
+// other than 0 is the error code (errno, or a Win32 error on Windows) that
+// the step there then fails with, as if the system had returned it.
+extern int (*fsTestStop)(const char* point);

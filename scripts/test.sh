@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev libbenchmark-dev \
   xvfb xauth xdotool x11-utils libx11-dev imagemagick openbox weston locales gettext-base \
-  g++-mingw-w64-x86-64 wine wine64 inotify-tools python3 libmpfr-dev || exit 1
+  g++-mingw-w64-x86-64 wine wine64 inotify-tools python3 libmpfr-dev btrfs-progs e2fsprogs \
+  xfsprogs || exit 1
 
 jobs=$(($(nproc) < 6 ? $(nproc) : 6))  # a shared machine: six at most
 passed=0

@@ -404,10 +404,6 @@ INSTANTIATE_TEST_SUITE_P(
                          .args = "--format svg 9 -",
                          .tail = ">/dev/full",
                          .err = "Error writing file! -: No space left on device"},
-        WriteFailureCase{.name = "SvgNameIsAPipe",
-                         .args = "9 pipe --format svg",
-                         .tail = ">.out",
-                         .err = "Error writing file! pipe: not a regular file"},
         WriteFailureCase{.name = "HelpToAFullDevice",
                          .args = "--help",
                          .tail = ">/dev/full",
@@ -416,19 +412,29 @@ INSTANTIATE_TEST_SUITE_P(
                          .args = "--version",
                          .tail = ">/dev/full",
                          .err = "cannot write to the standard output: No space left on device"},
-        WriteFailureCase{.name = "NameIsAPipe",
-                         .args = "9 pipe",
-                         .tail = ">.out",
-                         .err = "Error writing file! pipe: not a regular file"},
-        WriteFailureCase{.name = "StandardOutputByNameIsAPipe",
-                         .args = "9 /dev/stdout",
-                         .tail = "| cat >/dev/null",
-                         .err = "Error writing file! /dev/stdout: not a regular file"},
         WriteFailureCase{.name = "ControlCharactersInTheName",
                          .args = "9 \"$(printf 'a\\nb\\033')/x.bmp\"",
                          .tail = ">.out",
                          .err = "Error writing file! a\\nb\\x1b/x.bmp: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A pipe given by name (a FIFO, /dev/stdout) is written straight through,
+// as "-" is.
+TEST_F(RenderCliTest, PictureByNameIntoAPipe) {
+  ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0644), 0);
+  const std::string expected = Expected(9, 0x000000, 0xFFFFFF);
+  // In the background, the renderer runs in its own shell; the reader here.
+  const std::string reader = "& cat " + dir_ + "/pipe >" + dir_ + "/.out; wait";
+  for (const auto& [args, tail] :
+       {std::pair<std::string, std::string>{"9 /dev/stdout", "| cat >.out"},
+        std::pair<std::string, std::string>{"9 pipe", reader}}) {
+    const Outcome run = Run(args, tail);
+    EXPECT_EQ(run.exitCode, 0) << args << ": " << run.err;
+    EXPECT_EQ(run.out.size(), expected.size()) << args;
+    EXPECT_TRUE(run.out == expected) << args;
+  }
+  EXPECT_EQ(Entries(), std::set<std::string>{"pipe"});
+}
 
 // A file its owner made read-only is refused, as a plain overwrite refuses
 // it; root may write it, so the renderer runs as nobody when the test is root.

@@ -7,16 +7,24 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,6 +38,11 @@
 #include "tests/support.h"
 
 namespace {
+
+void CountSignal(int);
+
+int savedStdout = -1;    // the test's own standard output, while a child's is a pipe
+int deferredSignal = 0;  // what the stop point sends
 
 constexpr const char* kUnreadable =
     "the file cannot be read, so it cannot be kept safe while it is rewritten";
@@ -234,8 +247,22 @@ class ReplaceFileFailureTest : public ReplaceFileTest,
 TEST_P(ReplaceFileFailureTest, FailsLeavingNothingBehind) {
   mkdir(Path("folder").c_str(), 0755);
   WriteFile(Path("folder/keep.bmp"), "keep");
-  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
-  ASSERT_EQ(symlink("/dev/null", Path("device").c_str()), 0);
+  // A socket, and a block device (the loop device of number 200: never
+  // opened) where root may make one.
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Path("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(sock);
+  if (geteuid() == 0) {
+    ASSERT_EQ(mknod(Path("disk").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
+  }
+  if (std::string(GetParam().target) == "disk" && geteuid() != 0) {
+    GTEST_SKIP() << "needs root to make a block device";
+  }
   const std::set<std::string> before = DirectoryEntries(dir_);
   std::string reason;
   EXPECT_FALSE(Replace(Path(GetParam().target), &reason));
@@ -255,9 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{.name = "ParentIsAFile",
                     .target = "folder/keep.bmp/x.bmp",
                     .reason = "Not a directory"},
-        FailureCase{.name = "NameIsAPipe", .target = "pipe", .reason = "not a regular file"},
-        FailureCase{
-            .name = "NameLeadsToADevice", .target = "device", .reason = "not a regular file"}),
+        FailureCase{.name = "NameIsASocket", .target = "socket", .reason = "not a regular file"},
+        FailureCase{.name = "NameIsABlockDevice",
+                    .target = "disk",
+                    .reason = "a block device, which is not written over"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplaceFileTest, EmptyNameFails) {
@@ -356,6 +384,367 @@ TEST_F(ReplaceFileTest, WithoutProcNamedTemporaryFilesLeaveNothing) {
   EXPECT_EQ(ReadFile(Path("kept.bmp")), "kept");
   EXPECT_EQ(DirectoryEntries(Path("real")), std::set<std::string>{"target.bmp"});
 }
+
+// ---- Pipes and character devices: written straight through --------------
+
+// What reads back a stream: a child process that copies what it reads into
+// a file.
+struct Reader {
+  pid_t pid = -1;
+  std::string copy;  // the file it copies into
+};
+
+// Copies from the descriptor that open gives (in the child) into to, until
+// the end or limit bytes.
+Reader CopyInChild(const std::function<int()>& open, const std::string& to, size_t limit) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int from = open();
+    std::string got;
+    char chunk[65536];
+    for (ssize_t n; from >= 0 && got.size() < limit && (n = read(from, chunk, sizeof chunk)) > 0;) {
+      got.append(chunk, static_cast<size_t>(n));
+    }
+    WriteFile(to, got);
+    _exit(0);
+  }
+  return {pid, to};
+}
+
+std::string Collect(const Reader& r) {
+  if (r.pid > 0) waitpid(r.pid, nullptr, 0);
+  return ReadFile(r.copy);
+}
+
+struct StreamCase {
+  const char* name;
+  // Makes what the save writes to and returns its name; sets reader to what
+  // reads it back, if anything does.
+  std::function<std::string(const std::string& dir, Reader& reader)> make;
+};
+
+class StreamTest : public ReplaceFileTest, public testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamTest, WritesEveryByteInOnePass) {
+  Reader reader;
+  const std::string name = GetParam().make(dir_, reader);
+  ASSERT_FALSE(name.empty());
+  const int status = InChild([&] { return Replace(name) ? 0 : 1; });
+  if (savedStdout >= 0) {  // the test's own standard output back
+    dup2(savedStdout, 1);
+    close(savedStdout);
+    savedStdout = -1;
+  }
+  EXPECT_EQ(status, 0);
+  if (status != 0 && reader.pid > 0) kill(reader.pid, SIGKILL);  // may wait for ever
+  if (reader.pid > 0) {
+    const std::string got = Collect(reader);
+    EXPECT_EQ(got.size(), data_.size());
+    EXPECT_TRUE(got == data_);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StreamTest,
+    testing::Values(
+        StreamCase{.name = "Fifo",
+                   .make =
+                       [](const std::string& dir, Reader& reader) {
+                         const std::string fifo = dir + "/pipe";
+                         if (mkfifo(fifo.c_str(), 0644) != 0) return std::string();
+                         reader = CopyInChild([fifo] { return open(fifo.c_str(), O_RDONLY); },
+                                              dir + "/got", SIZE_MAX);
+                         return fifo;
+                       }},
+        StreamCase{.name = "DevNull",
+                   .make = [](const std::string&, Reader&) { return std::string("/dev/null"); }},
+        StreamCase{.name = "LinkToDevNull",
+                   .make =
+                       [](const std::string& dir, Reader&) {
+                         const std::string link = dir + "/device";
+                         return symlink("/dev/null", link.c_str()) == 0 ? link : std::string();
+                       }},
+        StreamCase{.name = "Terminal",
+                   .make =
+                       [](const std::string& dir, Reader& reader) {
+                         const int master = posix_openpt(O_RDWR | O_NOCTTY);
+                         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+                           return std::string();
+                         }
+                         const std::string slave = ptsname(master);
+                         // Raw, so that the terminal passes the bytes as they are.
+                         const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+                         termios raw{};
+                         tcgetattr(fd, &raw);
+                         cfmakeraw(&raw);
+                         tcsetattr(fd, TCSANOW, &raw);
+                         reader = CopyInChild([master] { return master; }, dir + "/got", 921654);
+                         close(master);
+                         close(fd);
+                         return slave;
+                       }},
+        // quorvile-render 9 /dev/stdout | ...
+        StreamCase{.name = "StandardOutputAPipe",
+                   .make =
+                       [](const std::string& dir, Reader& reader) {
+                         int out[2];
+                         if (pipe(out) != 0) return std::string();
+                         reader = CopyInChild(
+                             [out] {
+                               close(out[1]);
+                               return out[0];
+                             },
+                             dir + "/got", SIZE_MAX);
+                         close(out[0]);
+                         fflush(stdout);
+                         savedStdout = dup(1);
+                         dup2(out[1], 1);
+                         close(out[1]);
+                         return std::string("/dev/stdout");
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What /proc says a process waits in ("" when it runs), and whether a
+// signal is pending for it.
+std::string WaitChannel(pid_t pid) {
+  return ReadFile("/proc/" + std::to_string(pid) + "/wchan");
+}
+
+bool SignalPending(pid_t pid) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("\nSigPnd:\t");
+  return at == std::string::npos || status.compare(at + 9, 16, "0000000000000000") != 0;
+}
+
+// A signal whose handler does not restart calls interrupts the save while it
+// waits for a reader of a FIFO: the open is made again, and the save goes on.
+TEST_F(ReplaceFileTest, InterruptedCallsAreMadeAgain) {
+  const std::string fifo = Path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  if (WaitChannel(getpid()).empty() && access("/proc/self/wchan", R_OK) != 0) {
+    GTEST_SKIP() << "no /proc/PID/wchan here";
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct sigaction interrupt {};
+    interrupt.sa_handler = CountSignal;  // no SA_RESTART
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGUSR1, &interrupt, nullptr);
+    std::string reason;
+    const bool saved = Replace(fifo, &reason);
+    if (!saved) std::fprintf(stderr, "save failed: %s\n", reason.c_str());
+    _exit(saved ? 0 : 1);
+  }
+  // The kernel's FIFO open waits in wait_for_partner (fifo_open before 5.x).
+  auto waitInOpen = [pid] {
+    auto waiting = [pid] {
+      const std::string channel = WaitChannel(pid);
+      return (channel == "wait_for_partner" || channel == "fifo_open") && !SignalPending(pid);
+    };
+    for (int i = 0; i < 20000 && !waiting(); ++i) usleep(100);
+    return waiting();
+  };
+  const bool waited = waitInOpen();
+  kill(pid, SIGUSR1);
+  usleep(1000);
+  const bool waitsAgain = waited && waitInOpen();  // or has failed with EINTR meanwhile
+  Reader reader =
+      CopyInChild([fifo] { return open(fifo.c_str(), O_RDONLY); }, Path("got"), SIZE_MAX);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) kill(reader.pid, SIGKILL);
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(waitsAgain);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(Collect(reader) == data_);
+}
+
+// ---- Signals that arrive during a save ------------------------------------
+
+class DeferredSignalTest : public ReplaceFileTest, public testing::WithParamInterface<int> {};
+
+int RaiseAt(const char* point) {
+  if (std::string(point) == "rename") kill(getpid(), deferredSignal);
+  return 0;
+}
+
+// The signal waits until the file is in place, then ends the process as it
+// would have without the save.
+TEST_P(DeferredSignalTest, TakesEffectOnceTheSaveIsOver) {
+  WriteFile(Path("old.bmp"), "old");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(GetParam(), SIG_DFL);
+    deferredSignal = GetParam();
+    fsTestStop = RaiseAt;
+    const bool saved = Replace(Path("old.bmp"));
+    _exit(saved ? 0 : 1);  // only when the signal was lost
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam())
+      << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_TRUE(ReadFile(Path("old.bmp")) == data_);
+  EXPECT_EQ(DirectoryEntries(dir_), std::set<std::string>{"old.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DeferredSignalTest,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// ---- What a replacement takes from the old file ---------------------------
+
+// A POSIX ACL as the kernel stores it in system.posix_acl_*: a version, then
+// (tag, permissions, id) entries.
+std::string Acl(std::initializer_list<std::array<uint32_t, 3>> entries) {
+  std::string bytes;
+  auto put = [&](uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(v >> (8 * i));
+  };
+  put(2, 4);
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+  }
+  return bytes;
+}
+
+constexpr uint32_t kUserObj = 1, kUser = 2, kGroupObj = 4, kMask = 0x10, kOthers = 0x20,
+                   kNoId = 0xffffffff;
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(n));
+}
+
+struct KeptCase {
+  const char* name;
+  std::function<void(const std::string& dir, const std::string& file)> before;
+  std::function<void(const std::string& file)> check;
+  bool noBytes = false;  // saves an empty file: no write that clears anything
+};
+
+class ReplacementTakesTest : public ReplaceFileTest,
+                             public testing::WithParamInterface<KeptCase> {};
+
+TEST_P(ReplacementTakesTest, WhatTheOldFileHas) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for capabilities and flags";
+  const std::string file = Path("old.bmp");
+  WriteFile(file, "old");
+  chmod(file.c_str(), 0640);
+  GetParam().before(dir_, file);
+  if (HasFatalFailure() || IsSkipped()) return;
+  const ino_t inode = Status(file).st_ino;
+  std::string reason;
+  if (GetParam().noBytes) {
+    ASSERT_TRUE(FsReplaceFile(file, {}, &reason)) << reason;
+    EXPECT_EQ(ReadFile(file), "");
+  } else {
+    ASSERT_TRUE(Replace(file, &reason)) << reason;
+    EXPECT_TRUE(ReadFile(file) == data_);
+  }
+  EXPECT_NE(Status(file).st_ino, inode);  // replaced, not written in place
+  EXPECT_EQ(Mode(file), 0640u);
+  GetParam().check(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identity, ReplacementTakesTest,
+    testing::Values(
+        KeptCase{.name = "NoDumpFlag",
+                 .before =
+                     [](const std::string&, const std::string& file) {
+                       const int fd = open(file.c_str(), O_RDONLY);
+                       int flags = FS_NODUMP_FL;
+                       if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+                         close(fd);
+                         GTEST_SKIP() << "no inode flags here: " << std::strerror(errno);
+                       }
+                       close(fd);
+                     },
+                 .check =
+                     [](const std::string& file) {
+                       const int fd = open(file.c_str(), O_RDONLY);
+                       int flags = 0;
+                       ioctl(fd, FS_IOC_GETFLAGS, &flags);
+                       close(fd);
+                       EXPECT_TRUE(flags & FS_NODUMP_FL);
+                     }},
+        KeptCase{.name = "OwnAcl",
+                 .before =
+                     [](const std::string&, const std::string& file) {
+                       const std::string acl = Acl({{kUserObj, 6, kNoId},
+                                                    {kUser, 6, 4321},
+                                                    {kGroupObj, 4, kNoId},
+                                                    {kMask, 4, kNoId},
+                                                    {kOthers, 0, kNoId}});
+                       ASSERT_EQ(setxattr(file.c_str(), "system.posix_acl_access", acl.data(),
+                                          acl.size(), 0),
+                                 0)
+                           << std::strerror(errno);
+                     },
+                 .check =
+                     [](const std::string& file) {
+                       EXPECT_EQ(Attribute(file, "system.posix_acl_access"),
+                                 Acl({{kUserObj, 6, kNoId},
+                                      {kUser, 6, 4321},
+                                      {kGroupObj, 4, kNoId},
+                                      {kMask, 4, kNoId},
+                                      {kOthers, 0, kNoId}}));
+                     }},
+        // The directory's default ACL, which a new file there inherits, is
+        // not the old file's.
+        KeptCase{.name = "NoInheritedAcl",
+                 .before =
+                     [](const std::string& dir, const std::string&) {
+                       const std::string acl = Acl({{kUserObj, 7, kNoId},
+                                                    {kUser, 7, 4321},
+                                                    {kGroupObj, 5, kNoId},
+                                                    {kMask, 7, kNoId},
+                                                    {kOthers, 5, kNoId}});
+                       ASSERT_EQ(setxattr(dir.c_str(), "system.posix_acl_default", acl.data(),
+                                          acl.size(), 0),
+                                 0)
+                           << std::strerror(errno);
+                     },
+                 .check =
+                     [](const std::string& file) {
+                       EXPECT_EQ(Attribute(file, "system.posix_acl_access"), "(none)");
+                     }},
+        // File capabilities make a program; a picture is never one.
+        KeptCase{
+            .name = "NoCapabilities",
+            .before =
+                [](const std::string&, const std::string& file) {
+                  // VFS_CAP_REVISION_2, effective, CAP_NET_RAW permitted.
+                  const uint32_t cap[5] = {0x02000001, 1u << 13, 0, 0, 0};
+                  ASSERT_EQ(setxattr(file.c_str(), "security.capability", cap, sizeof cap, 0), 0)
+                      << std::strerror(errno);
+                },
+            .check =
+                [](const std::string& file) {
+                  EXPECT_EQ(Attribute(file, "security.capability"), "(none)");
+                }},
+        // The kernel drops capabilities at the first write; an empty file
+        // has none.
+        KeptCase{
+            .name = "NoCapabilitiesOnAnEmptyFile",
+            .before =
+                [](const std::string&, const std::string& file) {
+                  const uint32_t cap[5] = {0x02000001, 1u << 13, 0, 0, 0};
+                  ASSERT_EQ(setxattr(file.c_str(), "security.capability", cap, sizeof cap, 0), 0)
+                      << std::strerror(errno);
+                },
+            .check =
+                [](const std::string& file) {
+                  EXPECT_EQ(Attribute(file, "security.capability"), "(none)");
+                },
+            .noBytes = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Permissions and ownership: as a plain overwrite, old file never lost --
 

@@ -13,8 +13,14 @@
 //   a new name. A file with a second hard link, or one that cannot be renamed
 //   (a directory the user may not write, a program holding it open with write
 //   sharing but not delete sharing), is written in place instead, its old
-//   bytes kept in memory and put back if a write fails. Any failure deletes
-//   the temporary file and leaves the old one as it was. The temporary name
+//   bytes kept in memory and put back if a write fails (the space for what
+//   grows is allocated first, so that a full disk fails before any byte
+//   changes); a put-back that fails too says so in the reason. Any failure
+//   deletes the temporary file and leaves the old one as it was; a
+//   temporary file the system will not delete is named in the reason.
+//   Another save that makes the same new name first makes this one a
+//   replacement of that file. A character device or a pipe (NUL, CON, a
+//   named pipe) is written straight through, as a plain write would. The temporary name
 //   is no longer than the file's own, so any full name that CreateFile takes
 //   fits it too. Ctrl+C, Ctrl+Break and closing the console wait until the
 //   save is over. Paths separate with "\" or "/"; lower-casing is
@@ -23,8 +29,10 @@
 //   exactly (UTF-8 always can): a lossy copy would name another folder.
 // LIMITATIONS: a name that is a symbolic link or junction is replaced by a
 //   plain file; the link's target is not written. A file written in place is
-//   at most 64 MiB. A process ended by TerminateProcess during a save can
-//   leave its temporary file ("~" and hex digits) behind.
+//   at most 64 MiB. On ReFS (copy-on-write, block cloning) the in-place
+//   rewrite of a hard-linked file needs new clusters for what it overwrites,
+//   which the allocation above does not reserve. A process ended by TerminateProcess during a save
+//   can leave its temporary file ("~" and hex digits) behind.
 // CONFIGURATION: none read.
 // DEPENDENCIES: kernel32; user32 for CharLowerA alone.
 #define WIN32_LEAN_AND_MEAN
@@ -41,6 +49,8 @@
 #include "platform/file_system.h"
 #include "platform/win32/text.h"
 
+int (*fsTestStop)(const char* point) = nullptr;
+
 namespace {
 
 // Causes of failure of our own, as application error codes (bit 29 set).
@@ -53,6 +63,22 @@ constexpr LONGLONG kKeepLimit = LONGLONG{64} << 20;
 // rest (compression, encryption, sparseness) belong to the data itself.
 constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// What else went wrong during the save (a put-back, a clean-up), said after
+// its reason.
+thread_local std::string also;
+
+std::string SystemMessage(DWORD code);
+
+void Also(const std::string& what, DWORD code) {
+  also += "; " + what + ": " + SystemMessage(code);
+}
+
+// The tests' stop point: ERROR_SUCCESS to go on, else the error the step
+// fails with.
+DWORD Stop(const char* point) {
+  return fsTestStop ? static_cast<DWORD>(fsTestStop(point)) : ERROR_SUCCESS;
+}
 
 std::string SystemMessage(DWORD code) {
   if (code == kTooLarge) {
@@ -216,6 +242,17 @@ DWORD WriteInPlace(HANDLE file, std::span<const FsBytes> parts) {
   if (const DWORD error = ReadAll(file, old)) return error;
   uint64_t size = 0;
   for (const FsBytes& part : parts) size += part.size();
+  // Space for what grows is allocated before any byte changes, so that a
+  // full disk fails here (where the file system can: FAT and NTFS can; the
+  // clusters already there are overwritten where they lie).
+  if (size > old.size()) {
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return error;
+    }
+  }
   uint64_t written = 0;
   bool cut = false;
   DWORD error = Seek(file, 0);
@@ -224,15 +261,19 @@ DWORD WriteInPlace(HANDLE file, std::span<const FsBytes> parts) {
     cut = true;
     error = SetSize(file, size);
   }
+  if (error == ERROR_SUCCESS) error = Stop("synced");
   if (error == ERROR_SUCCESS && !FlushFileBuffers(file)) error = GetLastError();
   if (error != ERROR_SUCCESS) {
     uint64_t ignored = 0;
-    if (Seek(file, 0) == ERROR_SUCCESS) {
-      WriteAll(file, old.data(), cut ? old.size() : std::min<uint64_t>(written, old.size()),
-               ignored);
+    DWORD failed = Stop("put back");
+    if (failed == ERROR_SUCCESS) failed = Seek(file, 0);
+    if (failed == ERROR_SUCCESS) {
+      failed = WriteAll(file, old.data(),
+                        cut ? old.size() : std::min<uint64_t>(written, old.size()), ignored);
     }
-    SetSize(file, old.size());
-    FlushFileBuffers(file);
+    if (failed == ERROR_SUCCESS) failed = SetSize(file, old.size());
+    if (failed == ERROR_SUCCESS && !FlushFileBuffers(file)) failed = GetLastError();
+    if (failed != ERROR_SUCCESS) Also("the old bytes could not be put back", failed);
   }
   return error;
 }
@@ -265,6 +306,8 @@ DWORD Install(const std::string& temporary, const std::string& name, bool exists
   CloseHandle(made);
   if (ReplaceFileA(name.c_str(), temporary.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
                    nullptr, nullptr)) {
+    // The new file is in place; the old one lingers under the backup name
+    // only if the system will not let it go.
     DeleteFileA(backup.c_str());
     return ERROR_SUCCESS;
   }
@@ -275,7 +318,8 @@ DWORD Install(const std::string& temporary, const std::string& name, bool exists
       !MoveFileExA(backup.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
     return error;
   }
-  DeleteFileA(backup.c_str());
+  if (!DeleteFileA(backup.c_str()))
+    Also("the file " + backup + " could not be removed", GetLastError());
   return error;
 }
 
@@ -285,8 +329,28 @@ bool RenameRefused(DWORD error) {
          error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
+// Writes a pipe or a character device (NUL, CON, a named pipe) straight
+// through, as a plain write would.
+DWORD WriteStraightThrough(HANDLE file, std::span<const FsBytes> parts) {
+  uint64_t written = 0;
+  return WriteParts(file, parts, written);
+}
+
+DWORD SaveOnce(const std::string& name, std::span<const FsBytes> parts);
+
 DWORD Save(const std::string& name, std::span<const FsBytes> parts) {
   if (name.empty()) return ERROR_INVALID_NAME;
+  // Another save that makes the same new name first makes this one a
+  // replacement of that file.
+  DWORD error = ERROR_SUCCESS;
+  for (int round = 0; round < 8; ++round) {
+    error = SaveOnce(name, parts);
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+  }
+  return error;
+}
+
+DWORD SaveOnce(const std::string& name, std::span<const FsBytes> parts) {
   const DWORD attributes = GetFileAttributesA(name.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists) {
@@ -300,6 +364,11 @@ DWORD Save(const std::string& name, std::span<const FsBytes> parts) {
     // Refused here exactly when the plain overwrite would be refused.
     HANDLE old = OpenExisting(name);
     if (old == INVALID_HANDLE_VALUE) return GetLastError();
+    if (GetFileType(old) != FILE_TYPE_DISK) {
+      const DWORD error = WriteStraightThrough(old, parts);
+      CloseHandle(old);
+      return error;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool linked = GetFileInformationByHandle(old, &info) && info.nNumberOfLinks > 1;
     // A rename would split the links: the other names would keep the old picture.
@@ -322,10 +391,14 @@ DWORD Save(const std::string& name, std::span<const FsBytes> parts) {
       !SetFileAttributesA(temporary.c_str(), attributes & kCarriedAttributes)) {
     error = GetLastError();
   }
+  if (error == ERROR_SUCCESS && !exists) error = Stop("link");
   if (error == ERROR_SUCCESS) error = Install(temporary, name, exists);
   if (error != ERROR_SUCCESS) {
     SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(temporary.c_str());
+    if (!DeleteFileA(temporary.c_str())) {
+      Also("the temporary file " + temporary + " could not be removed", GetLastError());
+      return error;
+    }
     if (exists && RenameRefused(error) &&
         GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
       return WriteInPlace(name, parts);
@@ -338,9 +411,11 @@ DWORD Save(const std::string& name, std::span<const FsBytes> parts) {
 
 bool FsReplaceFile(const std::string& name, std::span<const FsBytes> parts, std::string* reason) {
   const bool deferred = DeferConsoleEvents();
+  also.clear();
   const DWORD error = Save(name, parts);
   RestoreConsoleEvents(deferred);
-  if (error != ERROR_SUCCESS && reason) *reason = SystemMessage(error);
+  if (error != ERROR_SUCCESS && reason) *reason = SystemMessage(error) + also;
+  also.clear();
   return error == ERROR_SUCCESS;
 }
 

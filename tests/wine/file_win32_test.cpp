@@ -12,6 +12,7 @@
 #endif
 #include <windows.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -404,6 +405,115 @@ TEST_F(ReplaceFileTest, InPlaceRefusesAFileTooLargeToKeep) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   ASSERT_TRUE(GetFileAttributesExA(Path("a.bmp").c_str(), GetFileExInfoStandard, &data));
   EXPECT_EQ(data.nFileSizeLow, DWORD{(64u << 20) + 1});
+}
+
+// ---- Faults and races at one step of the save ----------------------------
+
+// What a test does at one named step of the save (the stop point); a result
+// other than 0 is the error that step then fails with.
+std::function<int(const std::string&)> atStop;
+
+int CallStop(const char* point) {
+  return atStop ? atStop(point) : 0;
+}
+
+struct StopCase {
+  const char* name;
+  bool secondLink;       // the old file also has the name b.bmp (written in place)
+  const char* newBytes;  // nullptr: the picture; "" is a file of no bytes
+  std::function<int(const std::string& dir, const std::string& point)> stop;
+  const char* reason;  // nullptr: written
+};
+
+class StopTest : public ReplaceFileTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, KeepsTheOldFileOrWritesTheNewOne) {
+  const StopCase& c = GetParam();
+  std::string old(20000, '\0');
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 13 + 5);
+  const bool fresh = std::string(c.name).find("NewName") != std::string::npos;
+  Names names{"a.bmp"};
+  if (!fresh) Write(Path("a.bmp"), old);
+  if (c.secondLink) {
+    ASSERT_TRUE(CreateHardLinkA(Path("b.bmp").c_str(), Path("a.bmp").c_str(), nullptr));
+    names.insert("b.bmp");
+  }
+  atStop = [this, &c](const std::string& point) { return c.stop(dir_, point); };
+  fsTestStop = CallStop;
+  std::string reason;
+  const std::string bytes = c.newBytes ? c.newBytes : data_;
+  const FsBytes part = FsTextBytes(bytes);
+  const bool written = FsReplaceFile(Path("a.bmp"), {&part, 1}, &reason);
+  fsTestStop = nullptr;
+  atStop = nullptr;
+  if (c.reason) {
+    EXPECT_FALSE(written);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_TRUE(Read(Path("a.bmp")) == old);
+  } else {
+    EXPECT_TRUE(written) << reason;
+    EXPECT_TRUE(Read(Path("a.bmp")) == bytes);
+  }
+  if (c.secondLink) {
+    EXPECT_TRUE(Read(Path("b.bmp")) == Read(Path("a.bmp")));
+  }
+  EXPECT_EQ(Entries(), names);
+}
+
+const std::string kWriteFault = SystemText(ERROR_WRITE_FAULT);
+
+INSTANTIATE_TEST_SUITE_P(Faults, StopTest,
+                         testing::Values(
+                             // Another save makes the new name first: this one replaces it.
+                             StopCase{.name = "NewNameTakenMeanwhile",
+                                      .secondLink = false,
+                                      .newBytes = nullptr,
+                                      .stop =
+                                          [](const std::string& dir, const std::string& point) {
+                                            if (point != "link") return 0;
+                                            // CREATE_NEW: only the first time round.
+                                            HANDLE first = CreateFileA(
+                                                (dir + "a.bmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                            if (first != INVALID_HANDLE_VALUE) CloseHandle(first);
+                                            return 0;
+                                          },
+                                      .reason = nullptr},
+                             // Written in place, cut short, then the flush fails: all the old
+                             // bytes go back, size included.
+                             StopCase{.name = "CutFileGetsItsOldBytesBack",
+                                      .secondLink = true,
+                                      .newBytes = "short",
+                                      .stop =
+                                          [](const std::string&, const std::string& point) {
+                                            return point == "synced"
+                                                       ? static_cast<int>(ERROR_WRITE_FAULT)
+                                                       : 0;
+                                          },
+                                      .reason = kWriteFault.c_str()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A put-back that fails cannot keep the old file; the reason says so.
+TEST_F(ReplaceFileTest, AFailedPutBackIsTold) {
+  Write(Path("a.bmp"), "old bytes");
+  ASSERT_TRUE(CreateHardLinkA(Path("b.bmp").c_str(), Path("a.bmp").c_str(), nullptr));
+  atStop = [](const std::string& point) {
+    return point == "synced" || point == "put back" ? static_cast<int>(ERROR_WRITE_FAULT) : 0;
+  };
+  fsTestStop = CallStop;
+  std::string reason;
+  const FsBytes part = FsTextBytes("new");
+  EXPECT_FALSE(FsReplaceFile(Path("a.bmp"), {&part, 1}, &reason));
+  fsTestStop = nullptr;
+  atStop = nullptr;
+  EXPECT_EQ(reason, kWriteFault + "; the old bytes could not be put back: " + kWriteFault);
+}
+
+// A character device is written straight through, as by a plain write.
+TEST_F(ReplaceFileTest, TheNullDeviceIsWrittenThrough) {
+  std::string reason;
+  EXPECT_TRUE(Replace("NUL", &reason)) << reason;
+  EXPECT_EQ(Entries(), Names{});
 }
 
 // ---- Working directory, lower-casing and separators ---------------------
