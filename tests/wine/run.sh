@@ -295,6 +295,7 @@ drive_case() {  # CASE [ARGS...] (drive.py's: --cwd DIR, then the program's comm
 }
 
 zpath() { echo "Z:${1//\//\\}"; }  # wine shows the Unix root as drive Z:
+keys() { xdotool key --delay 40 "$@"; }
 
 # Wine 8 takes the system DPI from HKCU\Control Panel\Desktop\LogPixels. Only
 # the dpi case sets it, with a mark in the prefix, so that a run cut short
