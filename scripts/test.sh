@@ -10,7 +10,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev libbenchmark-dev \
-  xvfb xauth xdotool x11-utils libx11-dev imagemagick openbox weston locales gettext-base \
+  xvfb xauth xdotool x11-utils libx11-dev imagemagick openbox weston locales gettext-base dbus-daemon \
   g++-mingw-w64-x86-64 wine wine64 inotify-tools || exit 1
 
 jobs=$(($(nproc) < 6 ? $(nproc) : 6))  # a shared machine: six at most

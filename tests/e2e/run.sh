@@ -23,8 +23,11 @@
 # from the menu the program builds), e2e_wm_request, e2e_shot_diff and
 # e2e_dialog_probe.so. CTest runs every case by --case (label e2e).
 #
+# The program runs inside a session bus of its own (dbus-run-session), as in
+# a desktop session; one case runs it with none.
+#
 # Needs xvfb, xdotool, x11-utils, imagemagick, openbox, weston, locales
-# (localedef) and gettext-base. Cases that need a user other than root run
+# (localedef), gettext-base and dbus-daemon. Cases that need a user other than root run
 # the program as nobody. Every wait polls an observable state with a time
 # limit. Each case prints "ok NAME" or "FAIL NAME: why"; the last line reads
 # "e2e: N passed, M failed"; the exit status is 1 when any case failed.
@@ -54,6 +57,10 @@ setup() {
   menu_routes_load "$helpers/menu_routes" || return 1
   mkdir -p "$work/pub" && chmod 1777 "$work/pub" && cp "$program" "$work/pub/quorvile" &&
     chmod 755 "$work/pub/quorvile" || { echo "e2e: cannot copy the program"; return 1; }
+  # The session bus's daemon, its messages kept apart from the program's (run
+  # as root it warns that it cannot raise its descriptor limit).
+  printf '%s\n' '#!/bin/sh' "exec dbus-daemon \"\$@\" 2>>$work/pub/dbus-daemon.\$(id -u).log" \
+    >"$work/pub/dbus-daemon" && chmod 755 "$work/pub/dbus-daemon" || return 1
 }
 cleanup() {
   stop_config
@@ -170,17 +177,21 @@ stop_config() {
 
 # ---- The program ------------------------------------------------------------
 
-# Starts quorvile in directory $1 with a private, empty environment (no session
-# bus, no accessibility bridge), waits for its window and focuses it once.
+# Starts quorvile in directory $1 with a private, empty environment and a
+# session bus of its own (dbus-run-session, as a desktop session gives one; no
+# accessibility bridge), waits for its window and focuses it once.
 # Sets main (the window id) and main_x, main_y (its position on the screen).
 # On Wayland no window can be seen: weston's gets the focus, and the canvas
 # checks find the client area on the screen.
 # Set before a call, for that one start: launch_env (assignments replacing
 # the private HOME and XDG directories), launch_as (a command to run the
-# program under, such as setpriv), launch_closed (fds 0 to 2 closed).
+# program under, such as setpriv), launch_closed (fds 0 to 2 closed, and no
+# bus: dbus-run-session would hand its own descriptors on), launch_no_bus
+# (no session bus at all).
 launch_env=()
 launch_as=()
 launch_closed=""
+launch_no_bus=""
 start_program() {
   stop_program
   local dir=$1 env=$work/env
@@ -193,9 +204,11 @@ start_program() {
       XDG_CACHE_HOME="$env/cache" XDG_STATE_HOME="$env/state" XDG_RUNTIME_DIR="$env/runtime")
   fi
   settings+=("${launch_env[@]}" "${program_env[@]}")
-  local command=("${launch_as[@]}" env -i "${settings[@]}" "$work/pub/quorvile")
+  local bus=(dbus-run-session --dbus-daemon="$work/pub/dbus-daemon" --)
+  [ -z "$launch_no_bus$launch_closed" ] || bus=()
+  local command=("${launch_as[@]}" env -i "${settings[@]}" "${bus[@]}" "$work/pub/quorvile")
   local closed=$launch_closed
-  launch_env=() launch_as=() launch_closed=""
+  launch_env=() launch_as=() launch_closed="" launch_no_bus=""
   : >"$work/stdout" && : >"$work/stderr"
   (
     cd "$dir" || exit
@@ -210,6 +223,12 @@ start_program() {
   ) &
   wait_for test -s "$work/pid" || return 1
   program_pid=$(cat "$work/pid")
+  # setpriv and env exec what follows them; dbus-run-session starts the
+  # program as its child, beside the bus daemon.
+  if [ ${#bus[@]} -gt 0 ]; then
+    local runner=$program_pid
+    wait_for program_child "$runner" || { echo "dbus-run-session started no program"; return 1; }
+  fi
   if [ -n "$wayland" ]; then
     main=""
     timeout 5 xdotool windowfocus --sync "$weston_window" || { echo "cannot focus weston"; return 1; }
@@ -224,9 +243,13 @@ start_program() {
   timeout 5 xdotool windowfocus --sync "$main" || { echo "cannot focus the window"; return 1; }
 }
 
+program_child() {
+  local child
+  child=$(pgrep -P "$1" -x quorvile) && [ -n "$child" ] && program_pid=$child
+}
+
 # Windows are looked for by the program's pid as well as by title: a window of
-# the program before may outlive its process for a moment. (setpriv and env
-# exec the program, so the pid is the program's.)
+# the program before may outlive its process for a moment.
 find_main() {
   main=$(program_windows '^quorvile$' | head -n 1)
   [ -n "$main" ]
@@ -575,8 +598,15 @@ save_case() {
 #              that nothing would stop GTK from making it)
 #   lived-in   HOME with .config/gtk-3.0, .cache and .local/share, and a
 #              recent-files list of another program's
+# Each runs with its own session bus. One more runs the lived-in HOME with no
+# session bus at all: GLib then asks D-Bus to autolaunch one for the display
+# (dbus-launch, of the package dbus-x11), and dbus-launch itself writes
+# ~/.dbus/session-bus/MACHINE-ID-DISPLAY, the new bus's address for later
+# clients, and leaves that bus running. That one file (in its two new
+# directories) is the only change allowed, and only where dbus-launch is
+# installed; the program writes nothing either way.
 readonly home_kinds=(read-only missing lived-in)
-home_case() {
+home_case() {  # kind, "no-bus" for a run without a session bus
   local base=$work/pub/home-$1 home=$work/pub/home-$1/home tmp=$work/pub/tmp-$1
   local dir=$work/pub/save-$1
   rm -rf "$base" "$tmp" "$dir" && mkdir -p "$base" "$tmp" "$dir" &&
@@ -599,19 +629,50 @@ home_case() {
   expected path1 1 || return 1
   launch_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   launch_env=(HOME="$home" TMPDIR="$tmp")
+  [ "${2:-}" != no-bus ] || launch_no_bus=1
   start_program "$dir" || return 1
   menu_save && wait_dialog '^Please choose file to save$' || return 1
   keys ctrl+a && type_text picture && keys Return && wait_gone "$dialog" || return 1
   wait_for cmp -s "$dir/picture.bmp" "$work/path1.bmp" || { echo "picture.bmp is not path 1"; return 1; }
   menu_quit && expect_clean_exit || return 1
+  if [ "${2:-}" = no-bus ]; then
+    autolaunched "$home" || return 1
+    before=$(sed '/^home d /s/ [^ ]*$//' <<<"$before")
+  fi
   local after
   after=$(home_listing "$base")
+  [ "${2:-}" != no-bus ] || after=$(sed '/^home d /s/ [^ ]*$//' <<<"$after")
   [ "$after" = "$before" ] || { echo "HOME changed:"; diff <(echo "$before") <(echo "$after"); return 1; }
   [ -z "$(ls -A "$tmp")" ] || { echo "left in TMPDIR: $(ls -A "$tmp")"; return 1; }
   if [ "$1" = lived-in ]; then
     note "recently-used.xbel untouched: $(md5sum <"$recent" | cut -c1-12), $(stat -c '%s bytes, modified %y' "$recent")"
   fi
 }
+# After a run without a session bus: where dbus-launch is installed, the
+# address file it writes for the display, and nothing else under ~/.dbus; the
+# bus it started is ended, and the file with its directories removed, so that
+# the rest of HOME can be compared (the time of HOME itself aside). Without
+# dbus-launch there is no ~/.dbus.
+autolaunched() {
+  local dbus=$1/.dbus
+  if ! command -v dbus-launch >/dev/null; then
+    [ ! -e "$dbus" ] || { echo "~/.dbus made with no dbus-launch: $(cd "$1" && find .dbus)"; return 1; }
+    note "no session bus, no dbus-launch: nothing written"
+    return 0
+  fi
+  local id
+  id=$(cat /var/lib/dbus/machine-id 2>/dev/null || cat /etc/machine-id) || return 1
+  local file=$dbus/session-bus/$id-${DISPLAY#:}
+  [ "$(cd "$1" && find .dbus | sort | tr '\n' ' ')" = ".dbus .dbus/session-bus .dbus/session-bus/$id-${DISPLAY#:} " ] ||
+    { echo "under ~/.dbus: $(cd "$1" && find .dbus 2>&1 | tr '\n' ' ')"; return 1; }
+  grep -q '^DBUS_SESSION_BUS_ADDRESS=' "$file" || { echo "not an address file: $(cat "$file")"; return 1; }
+  local pid
+  pid=$(sed -n 's/^DBUS_SESSION_BUS_PID=//p' "$file")
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null
+  note "no session bus: dbus-launch wrote ~/.dbus/session-bus/$id-${DISPLAY#:}, nothing else changed"
+  rm -rf "$dbus"
+}
+
 # With HOME missing, the program ended by SIGTERM still leaves nothing in
 # TMPDIR, and exits with 0.
 home_term_case() {
@@ -765,6 +826,8 @@ for row in "${configs[@]}"; do
       for kind in "${home_kinds[@]}"; do
         add_case xvfb "save with a $kind HOME keeps nothing" home_case "$kind"
       done
+      add_case xvfb "save with a lived-in HOME and no session bus: only autolaunch writes" \
+        home_case lived-in no-bus
       add_case xvfb "missing HOME, ended by SIGTERM, leaves nothing" home_term_case
       for locale in "${dialog_locales[@]}"; do
         add_case xvfb "save dialog buttons in $locale" locale_case "$locale"
