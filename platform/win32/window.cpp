@@ -352,8 +352,11 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
   platform.canvasStride = (width * 3 + 3) & ~3;  // DIB rows are padded to 4 bytes
   std::memset(platform.canvasBits, 0xFF, static_cast<size_t>(platform.canvasStride) * height);
 
-  platform.canvas = CreateWindowExA(0, kCanvasClass, "", WS_CHILD | WS_VISIBLE, x, y, width, height,
-                                    platform.window, nullptr, platform.instance, nullptr);
+  // The window text is the name accessibility tools (MSAA, UI Automation)
+  // give the canvas.
+  platform.canvas = CreateWindowExA(0, kCanvasClass, "quorvile picture", WS_CHILD | WS_VISIBLE, x, y,
+                                    width, height, platform.window, nullptr, platform.instance,
+                                    nullptr);
   if (!platform.canvas) {
     FreeCanvasBuffer();
     return false;
@@ -437,6 +440,10 @@ UiEvent UiWaitEvent() {
 }
 
 // ---- Canvas ---------------------------------------------------------------
+
+// The canvas's name is its window text; its description is not told to
+// accessibility tools on Windows (that needs oleacc's annotation service).
+void UiDescribeCanvas(const char*) {}
 
 bool UiPaintCanvas(const Picture& picture) {
   if (!platform.canvas) return false;

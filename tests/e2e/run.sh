@@ -112,7 +112,14 @@ readonly configs=(
   "openbox 1279x1023 1"
   "scale2 2560x1600 2"
   "weston 1024x768 1"
+  "fluxbox 2559x2047 1"
+  "icewm 2559x2047 1"
+  "i3 2559x2047 1"
+  "xfwm4 2559x2047 1"
+  "metacity 2559x2047 1"
 )
+# The configurations that run a window manager.
+readonly window_managers=(openbox fluxbox icewm i3 xfwm4 metacity)
 
 config=xvfb       # the configuration running
 scale=1           # screen pixels a picture pixel takes, each way
@@ -129,17 +136,36 @@ start_config() {  # name, screen, scale
   start_x "$2x24" || return 1
   program_env=(DISPLAY="$DISPLAY")
   case $config in
-    openbox)
-      mkdir -p "$work/wm-home"
-      HOME="$work/wm-home" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-      wm_pid=$!
-      wait_for wm_manages || { echo "openbox did not start"; return 1; }
-      ;;
+    openbox | fluxbox | icewm | i3 | xfwm4 | metacity) start_wm "$config" || return 1 ;;
     scale2) program_env+=(GDK_SCALE=2) ;;
     weston) start_weston || return 1 ;;
   esac
 }
 wm_manages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# Each window manager with a private HOME for its settings, as it comes:
+# icewm with its taskbar, fluxbox with its toolbar. i3 gets the smallest
+# configuration it takes (no bar), its IPC socket in $work; xfwm4 reads its
+# settings over D-Bus (xfconf), so it gets a session bus; metacity keeps
+# them in memory.
+start_wm() {
+  local home=$work/wm-home log=$work/$1.log
+  mkdir -p "$home"
+  case $1 in
+    openbox) HOME=$home openbox --sm-disable >"$log" 2>&1 & ;;
+    fluxbox) HOME=$home fluxbox >"$log" 2>&1 & ;;
+    icewm) HOME=$home icewm >"$log" 2>&1 & ;;
+    i3)
+      printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' \
+        "ipc-socket $work/i3.sock" >"$work/i3.conf"
+      HOME=$home i3 -c "$work/i3.conf" >"$log" 2>&1 &
+      ;;
+    xfwm4) HOME=$home dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >"$log" 2>&1 & ;;
+    metacity) HOME=$home GSETTINGS_BACKEND=memory metacity >"$log" 2>&1 & ;;
+  esac
+  wm_pid=$!
+  wait_for wm_manages || { echo "$1 did not start"; return 1; }
+}
 
 # weston's X11 backend shows its one output in an X window as large as the
 # screen; no panel and no animations, so that its frames depend on the
@@ -187,11 +213,12 @@ stop_config() {
 # the private HOME and XDG directories), launch_as (a command to run the
 # program under, such as setpriv), launch_closed (fds 0 to 2 closed, and no
 # bus: dbus-run-session would hand its own descriptors on), launch_no_bus
-# (no session bus at all).
+# (no session bus at all), launch_scale (GDK_SCALE).
 launch_env=()
 launch_as=()
 launch_closed=""
 launch_no_bus=""
+launch_scale=""
 start_program() {
   stop_program
   local dir=$1 env=$work/env
@@ -204,11 +231,12 @@ start_program() {
       XDG_CACHE_HOME="$env/cache" XDG_STATE_HOME="$env/state" XDG_RUNTIME_DIR="$env/runtime")
   fi
   settings+=("${launch_env[@]}" "${program_env[@]}")
+  [ -z "$launch_scale" ] || settings+=(GDK_SCALE="$launch_scale")
   local bus=(dbus-run-session --dbus-daemon="$work/pub/dbus-daemon" --)
   [ -z "$launch_no_bus$launch_closed" ] || bus=()
   local command=("${launch_as[@]}" env -i "${settings[@]}" "${bus[@]}" "$work/pub/quorvile")
   local closed=$launch_closed
-  launch_env=() launch_as=() launch_closed="" launch_no_bus=""
+  launch_env=() launch_as=() launch_closed="" launch_no_bus="" launch_scale=""
   : >"$work/stdout" && : >"$work/stderr"
   (
     cd "$dir" || exit
@@ -466,50 +494,149 @@ paths_case() {
   menu_quit && expect_clean_exit
 }
 
-# ---- openbox: the caption, refused states, the frame --------------------------
+# ---- Window managers: caption, taskbar, fixed size, centred frame -------------
 
-# The window manager offers close only (and what a fixed-size window keeps:
-# moving, shading, desktops, stacking); fullscreen, maximise and minimise
-# requests are refused; the frame, not the client area, is centred.
+# What each window manager allows a fixed-size window with the program's
+# hints (a normal window, Motif functions move and close, equal minimum and
+# maximum size): the _NET_WM_ALLOWED_ACTIONS that must not be there, "-" for
+# none. openbox builds a normal window's caption from its type alone, with a
+# minimise button whatever the Motif hints say; only types that panels leave
+# out of the taskbar (toolbar, utility) lose it there, and the program keeps
+# the taskbar entry. i3 sets no allowed actions and draws no caption buttons.
+wm_refused_actions() {
+  case $config in
+    openbox) echo "MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE" ;;
+    i3 | xvfb) echo "-" ;;
+    *) echo "MINIMIZE MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE" ;;
+  esac
+}
+
+# A normal window with a taskbar entry (no skip-taskbar state, in the
+# manager's client list, where panels find it), a close box and only what a
+# fixed size leaves; another program's resize (xdotool, wmctrl -e) and every
+# maximised state and fullscreen are undone: the window is 640x480 after each.
 wm_case() {
   start_program "$work" || return 1  # waits for the frame to be centred
   note "frame $frame"
-  local actions
-  actions=$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)
-  grep -q _NET_WM_ACTION_CLOSE <<<"$actions" ||
-    { echo "close not allowed: $actions"; return 1; }
-  ! grep -Eq '_NET_WM_ACTION_(MINIMIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT|FULLSCREEN|RESIZE)' \
-    <<<"$actions" || { echo "more than close: $actions"; return 1; }
-  local geometry
-  geometry=$(window_geometry "$main")
-  for request in fullscreen maximize minimize; do
-    "$helpers/e2e_wm_request" "$main" "$request" || return 1
-  done
-  # The window manager takes requests in order: once the allowed "above" shows,
-  # the three before it have been dealt with.
-  "$helpers/e2e_wm_request" "$main" above && wait_for state_has _NET_WM_STATE_ABOVE ||
-    { echo "the window manager did not take the requests"; return 1; }
+  local props
+  props=$(xprop -id "$main" _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_ALLOWED_ACTIONS)
+  grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL$' <<<"$props" ||
+    { echo "not a normal window: $props"; return 1; }
+  ! grep -q SKIP_TASKBAR <<<"$props" || { echo "kept out of the taskbar: $props"; return 1; }
+  [ -z "$wm_pid" ] || xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$main")" ||
+    { echo "not in the client list: $(xprop -root _NET_CLIENT_LIST)"; return 1; }
+  local refused action
+  refused=$(wm_refused_actions)
+  if [ "$refused" != - ]; then
+    grep -q _NET_WM_ACTION_CLOSE <<<"$props" || { echo "close not allowed: $props"; return 1; }
+    for action in $refused; do
+      ! grep -q "_NET_WM_ACTION_$action" <<<"$props" || { echo "$action allowed: $props"; return 1; }
+    done
+  fi
+  note "allowed: $(sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' <<<"$props" | sed 's/_NET_WM_ACTION_//g')"
+  timeout 5 xdotool windowsize "$main" 800 600 && expect_fixed "xdotool windowsize" || return 1
+  timeout 5 wmctrl -i -r "$main" -e 0,-1,-1,800,600 && expect_fixed "wmctrl -e" || return 1
   local state
-  state=$(xprop -id "$main" _NET_WM_STATE WM_STATE)
-  ! grep -Eq 'FULLSCREEN|MAXIMIZED|HIDDEN|Iconic' <<<"$state" || { echo "state: $state"; return 1; }
-  [ "$(window_geometry "$main")" = "$geometry" ] ||
-    { echo "moved or resized: $(window_geometry "$main"), was $geometry"; return 1; }
+  for state in MAXIMIZED_VERT MAXIMIZED_HORZ "MAXIMIZED_VERT MAXIMIZED_HORZ" FULLSCREEN; do
+    timeout 5 wmctrl -i -r "$main" -b "add,$(tr 'A-Z ' 'a-z,' <<<"$state")" &&
+      expect_fixed "$state" || return 1
+  done
   "$helpers/e2e_wm_request" "$main" close && expect_clean_exit
 }
+# After a request to resize or maximise: once the manager has dealt with it
+# (a state it shows toggled after it), the window is its own size again, with
+# no maximised or fullscreen state.
+expect_fixed() {
+  wm_barrier || { echo "$1: the window manager took no request after it"; return 1; }
+  wait_for is_fixed || { echo "$1: $(window_geometry "$main"), $(xprop -id "$main" _NET_WM_STATE)"; return 1; }
+}
+is_fixed() {
+  [ "$(window_geometry "$main" | cut -d' ' -f3,4)" = "$kWidth $kHeight" ] &&
+    ! xprop -id "$main" _NET_WM_STATE | grep -Eq 'MAXIMIZED|FULLSCREEN'
+}
+# Window managers take requests in order: a state toggled after the others
+# shows once they have been dealt with (above where the manager has it,
+# sticky in i3). Without a window manager every request is the server's and
+# done at once.
+wm_barrier() {
+  [ -n "$wm_pid" ] || return 0
+  local atom=_NET_WM_STATE_ABOVE
+  xprop -root _NET_SUPPORTED | grep -q "$atom" || atom=_NET_WM_STATE_STICKY
+  if state_has "$atom"; then
+    "$helpers/e2e_wm_request" "$main" remove "$atom" && wait_for not_state_has "$atom"
+  else
+    "$helpers/e2e_wm_request" "$main" add "$atom" && wait_for state_has "$atom"
+  fi
+}
 state_has() { xprop -id "$main" _NET_WM_STATE | grep -q "$1"; }
+not_state_has() { ! state_has "$1"; }
+
+# The frame centred at scale factors 2 and 3, in device pixels; a frame
+# larger than the screen starts at its edge.
+scaled_frame_case() {
+  local n
+  for n in 2 3; do
+    launch_scale=$n
+    start_program "$work" && wait_for frame_centred || { echo "scale $n: $frame"; return 1; }
+    note "scale $n: frame $frame"
+    "$helpers/e2e_wm_request" "$main" close && expect_clean_exit || return 1
+  done
+}
+
 # The frame's extents (left, right, top, bottom) around the client area at
-# main_x, main_y; the frame at x = (screen width - frame width) / 2, and so y.
+# main_x, main_y; the frame at x = (screen width - min(frame width, screen
+# width)) / 2, and so y. i3 reports no extents: there the frame is i3's own
+# window round the client, the outermost below the root.
 frame=""
 frame_centred() {
-  local l r t b x y
-  read -r l r t b < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+  local l r t b x y w h
+  read -r x y w h < <(window_geometry "$main")
+  read -r l r t b < <(frame_extents) || return 1
   [ -n "$b" ] || return 1
-  read -r x y _ < <(window_geometry "$main")
-  local w=$((kWidth + l + r)) h=$((kHeight + t + b))
-  frame="${w}x$h at $((x - l)),$((y - t)) (extents $l $r $t $b)"
-  [ $((x - l)) = $(((screen_w - w) / 2)) ] && [ $((y - t)) = $(((screen_h - h) / 2)) ] &&
-    main_x=$x main_y=$y
+  local fw=$((w + l + r)) fh=$((h + t + b))
+  local cx=$(((screen_w - (fw < screen_w ? fw : screen_w)) / 2))
+  local cy=$(((screen_h - (fh < screen_h ? fh : screen_h)) / 2))
+  frame="${fw}x$fh at $((x - l)),$((y - t)) (extents $l $r $t $b)"
+  [ $((x - l)) = "$cx" ] && [ $((y - t)) = "$cy" ] && main_x=$x main_y=$y
 }
+frame_extents() {
+  [ -n "$wm_pid" ] || { echo 0 0 0 0; return; }
+  local extents
+  extents=$(xprop -id "$main" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+  if [ -n "$extents" ] || [ "$config" != i3 ]; then
+    echo "$extents"
+    return
+  fi
+  local window=$main parent root
+  root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+  while parent=$(xwininfo -children -id "$window" | awk '/Parent window id:/ {print $4}') &&
+    [ -n "$parent" ] && [ $((parent)) != $((root)) ]; do
+    window=$parent
+  done
+  [ "$window" != "$main" ] || return 1
+  local fx fy fw fh cx cy cw ch
+  read -r fx fy fw fh < <(window_geometry "$window")
+  read -r cx cy cw ch < <(window_geometry "$main")
+  echo "$((cx - fx)) $((fx + fw - cx - cw)) $((cy - fy)) $((fy + fh - cy - ch))"
+}
+
+# i3 floats a window whose minimum and maximum sizes are equal. Tiled by
+# "floating disable", its size is i3's: i3 answers every resize of a tiled
+# window with the tile's size, and the program, having asked once, leaves it.
+# Floating again, the window is 640x480.
+i3_floating_case() {
+  start_program "$work" || return 1
+  local tree
+  tree=$(i3-msg -s "$work/i3.sock" -t get_tree)
+  grep -q '"floating":"auto_on"' <<<"$tree" || { echo "i3 did not float the window"; return 1; }
+  i3-msg -s "$work/i3.sock" "[id=$main] floating disable" >/dev/null || return 1
+  wait_for size_is_not "$kWidth $kHeight" || { echo "i3 did not tile it: $(window_geometry "$main")"; return 1; }
+  note "tiled: $(window_geometry "$main")"
+  i3-msg -s "$work/i3.sock" "[id=$main] floating enable" >/dev/null || return 1
+  wait_for is_fixed || { echo "floating again: $(window_geometry "$main")"; return 1; }
+  "$helpers/e2e_wm_request" "$main" close && expect_clean_exit
+}
+size_is_not() { [ "$(window_geometry "$main" | cut -d' ' -f3,4)" != "$1" ]; }
 
 # ---- GDK_SCALE=2: the window's size ------------------------------------------
 
@@ -817,8 +944,18 @@ add_case() {  # configuration, name, function and arguments
 }
 for row in "${configs[@]}"; do
   read -r name _ <<<"$row"
-  add_case "$name" "[$name] canvas shows path 1" canvas_case
-  add_case "$name" "[$name] Paths then 7 and 3 repaint in place" paths_case
+  case $name in
+    xvfb | openbox | scale2 | weston)
+      add_case "$name" "[$name] canvas shows path 1" canvas_case
+      add_case "$name" "[$name] Paths then 7 and 3 repaint in place" paths_case
+      ;;
+  esac
+  case " ${window_managers[*]} " in
+    *" $name "*)
+      add_case "$name" "[$name] normal window in the taskbar, close only, size held" wm_case
+      add_case "$name" "[$name] frame centred at scale 2 and 3" scaled_frame_case
+      ;;
+  esac
   case $name in
     xvfb)  # the cases that need no configuration of their own
       add_case xvfb "colour cancel and accept" colour_case
@@ -837,14 +974,16 @@ for row in "${configs[@]}"; do
         add_case xvfb "close by $how" close_case "$how"
       done
       add_case xvfb "standard descriptors closed at start" closed_fds_case
+      add_case xvfb "[xvfb] size held, no window manager" wm_case
+      add_case xvfb "[xvfb] centred at scale 2 and 3" scaled_frame_case
       ;;
     openbox)
-      add_case openbox "[openbox] close only, states refused, frame centred" wm_case
       for how in alt+F4 alt+F4-in-file; do
         add_case openbox "[openbox] close by $how" close_case "$how"
       done
       ;;
     scale2) add_case scale2 "[scale2] window 1280x960, centred" scaled_window_case ;;
+    i3) add_case i3 "[i3] floats by itself, and tiled takes the size i3 gives" i3_floating_case ;;
   esac
 done
 # Screen size, then where the centring rule puts the 640x480 window.
