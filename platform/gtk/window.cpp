@@ -502,6 +502,14 @@ void AttachMenuBar() {
   }
 }
 
+// A menu is realized (its popup window made, not shown) when it is built:
+// assistive technology may choose an entry of a menu that was never open
+// (AT-SPI's doAction), and GTK then grabs for a menu without a window and
+// complains (Gdk-CRITICAL in gtk_grab_add).
+void RealizeMenu(GtkWidget* menu) {
+  gtk_widget_realize(menu);
+}
+
 GtkWidget* CurrentMenu() {
   return platform.menus.empty() ? nullptr : platform.menus.back();
 }
@@ -726,6 +734,7 @@ void UiAppendTitle(const char* text) {
   GtkWidget* dropDown = gtk_menu_new();
   g_signal_connect(dropDown, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), dropDown);
+  RealizeMenu(dropDown);
   Append(title);
   platform.menus.push_back(dropDown);
   if (!platform.menuBarAttached) AttachMenuBar();
@@ -749,6 +758,7 @@ void UiBeginSubmenu(const char* text) {
   GtkWidget* submenu = gtk_menu_new();
   g_signal_connect(submenu, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), submenu);
+  RealizeMenu(submenu);
   Append(entry);
   platform.menus.push_back(submenu);
 }

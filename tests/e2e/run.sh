@@ -26,8 +26,15 @@
 # The program runs inside a session bus of its own (dbus-run-session), as in
 # a desktop session; one case runs it with none.
 #
+# The window managers' cases (openbox, fluxbox, icewm, i3, xfwm4, metacity)
+# check the window's type and taskbar entry, its allowed actions, that its
+# size holds against other programs and every maximised state, and that its
+# frame is centred at scale factors 1, 2 and 3. The accessibility cases read
+# the program over AT-SPI (tests/e2e/atspi_tree.py).
+#
 # Needs xvfb, xdotool, x11-utils, imagemagick, openbox, weston, locales
-# (localedef), gettext-base and dbus-daemon. Cases that need a user other than root run
+# (localedef), gettext-base, dbus-daemon, fluxbox, icewm, i3-wm, xfwm4,
+# metacity, wmctrl, at-spi2-core and python3-pyatspi. Cases that need a user other than root run
 # the program as nobody. Every wait polls an observable state with a time
 # limit. Each case prints "ok NAME" or "FAIL NAME: why"; the last line reads
 # "e2e: N passed, M failed"; the exit status is 1 when any case failed.
@@ -652,6 +659,77 @@ scaled_window_case() {
   menu_quit && expect_clean_exit
 }
 
+# ---- Assistive technology ----------------------------------------------------
+
+# The program on a session bus of its own that the test can reach too, with
+# GTK's accessibility bridge on: AT-SPI's bus is started from it on demand.
+start_a11y_program() {
+  local home=$work/a11y-home
+  mkdir -p "$home" && rm -f "$work/bus" "$work/bus.pid"
+  env -i PATH="$PATH" HOME="$home" DISPLAY="$DISPLAY" dbus-daemon --session --fork \
+    --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid" 2>>"$work/dbus-a11y.log" ||
+    { echo "no session bus"; return 1; }
+  bus_address=$(head -n 1 "$work/bus")
+  launch_no_bus=1
+  launch_env=(HOME="$home" XDG_RUNTIME_DIR="$work/env/runtime" DBUS_SESSION_BUS_ADDRESS="$bus_address"
+    NO_AT_BRIDGE=0)
+  start_program "$work"
+}
+stop_a11y_bus() { [ ! -s "$work/bus.pid" ] || kill "$(cat "$work/bus.pid")" 2>/dev/null; }
+# The tree as AT-SPI gives it (Debian's python3, which has pyatspi); $1, if
+# given, is a menu item to click through AT-SPI after reading it.
+a11y_tree() {
+  DBUS_SESSION_BUS_ADDRESS=$bus_address timeout 10 /usr/bin/python3 "$here/atspi_tree.py" quorvile \
+    "$@" >"$work/tree.txt" 2>"$work/tree.err"
+}
+# The canvas's line in the tree is $1: image, name, description, extents.
+canvas_line() { a11y_tree && grep -q "^ *0/0/1 $1\$" "$work/tree.txt"; }
+
+# The canvas, read over AT-SPI after two commands (path 7, then a background
+# of #102040): an image named "quorvile picture", described by its path and
+# colours, after the menu bar in the window's order, its extents the rows
+# that show below the bar.
+a11y_case() {
+  needs_bar || return 1
+  start_a11y_program || { stop_a11y_bus; return 1; }
+  menu_path 7 && menu_background && wait_dialog '^Color$' && type_colour '#102040' &&
+    wait_gone "$dialog" || { stop_a11y_bus; return 1; }
+  local want
+  want="image | quorvile picture | path 7, drawing colour #FFFFFF on #102040 | $main_x,$((main_y + bar)) ${kWidth}x$((kHeight - bar)) | showing"
+  wait_for canvas_line "$want" ||
+    { echo "expected $want; the tree:"; cat "$work/tree.txt" "$work/tree.err"; stop_a11y_bus; return 1; }
+  grep -q '^ *0/0/0 menu bar ' "$work/tree.txt" ||
+    { echo "the menu bar is not first:"; cat "$work/tree.txt"; stop_a11y_bus; return 1; }
+  note "$(grep -E '^ *(\.|0|0/0|0/0/0|0/0/1) ' "$work/tree.txt")"
+  menu_quit && expect_clean_exit
+  local status=$?
+  stop_a11y_bus
+  return $status
+}
+
+# A menu item clicked through AT-SPI (doAction) runs its command. GTK 3
+# prints two warnings then, from its own menu item accessible walking past
+# the window to the application object: a GObject invalid cast and a
+# Gtk-CRITICAL in gtk_accessible_get_widget; any GTK 3 program with a menu
+# bar prints them, and nothing the program does changes that walk. Those two
+# are all that is printed.
+a11y_action_case() {
+  needs_bar || return 1
+  start_a11y_program || { stop_a11y_bus; return 1; }
+  expected path7 7 || return 1
+  a11y_tree 7 || { echo "no item 7 to click: $(cat "$work/tree.err")"; stop_a11y_bus; return 1; }
+  expect_canvas path7 || { stop_a11y_bus; return 1; }
+  menu_quit
+  wait_for test -s "$work/rc" && [ "$(cat "$work/rc")" = 0 ] || { echo "exit code $(cat "$work/rc")"; stop_a11y_bus; return 1; }
+  program_pid=""
+  stop_a11y_bus
+  local printed
+  printed=$(grep -v '^$' "$work/stderr" | sed 's/^(quorvile:[0-9]*): //; s/ [0-9:.]*: / /')
+  [ "$printed" = "GLib-GObject-WARNING **: invalid cast from 'GtkToplevelAccessible' to 'GtkAccessible'
+Gtk-CRITICAL **: gtk_accessible_get_widget: assertion 'GTK_IS_ACCESSIBLE (accessible)' failed" ] ||
+    { echo "stderr:"; cat "$work/stderr"; return 1; }
+}
+
 # ---- Cases on plain Xvfb ------------------------------------------------------
 
 # Title, size, position by the centring rule, and the hints the window gives.
@@ -975,6 +1053,8 @@ for row in "${configs[@]}"; do
       done
       add_case xvfb "standard descriptors closed at start" closed_fds_case
       add_case xvfb "[xvfb] size held, no window manager" wm_case
+      add_case xvfb "accessibility: the canvas a described image after the menu bar" a11y_case
+      add_case xvfb "accessibility: a menu item clicked through AT-SPI" a11y_action_case
       add_case xvfb "[xvfb] centred at scale 2 and 3" scaled_frame_case
       ;;
     openbox)
