@@ -10,9 +10,18 @@
 //   a menu holds the keyboard, the program maps it to the close event itself.
 //   The window is centred on the primary monitor with its client area as its
 //   outer size, and centred again by its frame once an X window manager
-//   reports the frame's extents; static gravity places the client area
-//   exactly. Wayland lets no program place its window: there the compositor
-//   does. Fullscreen and maximised states are undone at once.
+//   reports the frame's extents (or, for one that reports none, such as i3,
+//   by the manager's own window round it once mapped), in device pixels at
+//   any whole-number scale; static gravity places the client area exactly.
+//   Wayland lets no program place its window: there the compositor does.
+//   The window is a normal one, in the taskbar; its caption's buttons are
+//   the window manager's choice (openbox gives every normal window a
+//   minimise button). Its size is fixed: fullscreen and maximised states,
+//   full or in one direction, are undone at once, and a size set by another
+//   program or a manager that ignores the size hints is put back, once for
+//   each new size (a tiled window's size in i3 is i3's). To assistive
+//   technology the canvas is an image named "quorvile picture", described
+//   by the program after each command.
 // CONFIGURATION: none read. Before gtk_init the layer sets GSETTINGS_BACKEND=
 //   memory (the colour dialog's custom colours live for the run only) and
 //   GDK_GL=disable (GDK would otherwise load an OpenGL driver the program never

@@ -388,6 +388,8 @@ section_drive() {
   # WS_CHILD | WS_VISIBLE and nothing else: no border.
   check "canvas style WS_CHILD|WS_VISIBLE, no border" \
     test "$(($(field "$canvas" style) & ~0x04000000)),$(field "$canvas" exstyle)" = "$((0x50000000)),0x0"
+  check "canvas named \"quorvile picture\" for accessibility tools (its window text)" \
+    test "$(text "$canvas")" = "quorvile picture"
 
   # The caption shows the program's icon: a black wavy line on the caption's
   # colour. The default icon has other colours.
