@@ -154,24 +154,41 @@ wm_manages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'windo
 # icewm with its taskbar, fluxbox with its toolbar. i3 gets the smallest
 # configuration it takes (no bar), its IPC socket in $work; xfwm4 reads its
 # settings over D-Bus (xfconf), so it gets a session bus; metacity keeps
-# them in memory.
+# them in memory. The two GTK ones start no accessibility bus.
 start_wm() {
   local home=$work/wm-home log=$work/$1.log
   mkdir -p "$home"
   case $1 in
     openbox) HOME=$home openbox --sm-disable >"$log" 2>&1 & ;;
-    fluxbox) HOME=$home fluxbox >"$log" 2>&1 & ;;
+    fluxbox)
+      # No wallpaper: fluxbox's setter would find no program to set one with
+      # and say so in a window of its own.
+      mkdir -p "$home/.fluxbox" && echo 'background: none' >"$home/.fluxbox/overlay"
+      HOME=$home fluxbox >"$log" 2>&1 &
+      ;;
     icewm) HOME=$home icewm >"$log" 2>&1 & ;;
     i3)
       printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' \
         "ipc-socket $work/i3.sock" >"$work/i3.conf"
       HOME=$home i3 -c "$work/i3.conf" >"$log" 2>&1 &
       ;;
-    xfwm4) HOME=$home dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >"$log" 2>&1 & ;;
-    metacity) HOME=$home GSETTINGS_BACKEND=memory metacity >"$log" 2>&1 & ;;
+    xfwm4)
+      HOME=$home NO_AT_BRIDGE=1 dbus-run-session -- xfwm4 --compositor=off --sm-client-disable \
+        >"$log" 2>&1 &
+      ;;
+    metacity) HOME=$home NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory metacity >"$log" 2>&1 & ;;
   esac
   wm_pid=$!
+  # xfwm4 is ended itself, so that dbus-run-session ends its bus with it.
+  if [ "$1" = xfwm4 ]; then
+    local runner=$wm_pid
+    wait_for wm_child "$runner" || { echo "xfwm4 did not start"; return 1; }
+  fi
   wait_for wm_manages || { echo "$1 did not start"; return 1; }
+}
+wm_child() {
+  local child
+  child=$(pgrep -P "$1" -x xfwm4) && [ -n "$child" ] && wm_pid=$child
 }
 
 # weston's X11 backend shows its one output in an X window as large as the
