@@ -24,7 +24,7 @@ std::string HexColour(Colour colour) {
 }  // namespace
 
 void DrawPath(PathId id) {
-  if (!app.picture) return;
+  if (!app.picture) return;  // its allocation at start-up failed: nothing to draw into
   if (!RenderPath(*app.picture, id, app.backgroundColour, app.drawingColour)) {
     UiMessageBox("Paths", ("Wrong ID:" + std::to_string(id)).c_str());
     UiDescribeCanvas(("no path on " + HexColour(app.backgroundColour)).c_str());

@@ -34,6 +34,7 @@ void SavePicture() {
   const std::string name = WithBmpEnding(chosen);
   // Moves before the write, whether or not the write succeeds.
   app.lastDirectory = FsDirectoryPart(name);
+  // No picture (its allocation at start-up failed) is a failed write too.
   if (!app.picture || WritePicture(*app.picture, name) == 0) {
     UiMessageBox("quorvile", "Error writing file!");
   }

@@ -28,7 +28,7 @@ build=$(cd "${1:?usage: bench/desktop_startup.sh BUILD_DIR [PAIRS]}" && pwd)
 pairs=${2:-61}
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
-ensure_packages xvfb x11-utils libgtk-3-dev g++
+ensure_packages xvfb x11-utils libgtk-3-dev libx11-dev pkg-config g++
 work=$(mktemp -d /tmp/quorvile-bench.XXXXXX)
 xvfb_pid=""
 cleanup() {
@@ -46,7 +46,8 @@ flags=(-std=c++20 -O3 -DNDEBUG -Wall -Wextra -ffp-contract=off)
   c++ "${flags[@]}" "$root/bench/minimal_gtk.cpp" $gtk -o "$work/minimal_gtk"
   c++ "${flags[@]}" -DMINIMAL_KEEP_GL "$root/bench/minimal_gtk.cpp" $gtk -o "$work/minimal_gtk_gl"
   c++ "${flags[@]}" -I"$root" -I"$build/generated" "$root/bench/desktop_repaint.cpp" \
-    "$root/platform/gtk/window.cpp" "$build/libquorvile_app.a" "$build/libquorvile_core.a" \
+    "$root/platform/gtk/window.cpp" "$root/platform/gtk/process.cpp" "$build/libquorvile_app.a" \
+    "$build/libquorvile_core.a" \
     "$build/libquorvile_files.a" $gtk_x11 \
     -o "$work/desktop_repaint"
 }

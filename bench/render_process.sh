@@ -13,7 +13,7 @@ ensure_packages cmake make g++ time hyperfine
 runs=${1:-30}
 target_kib=4096
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVILE_BENCH=ON \
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release \
   -DBUILD_TESTING=OFF -DQUORVILE_DESKTOP=OFF >/dev/null
 cmake --build build-bench --parallel "$(nproc)" --target quorvile-render >/dev/null
 render=$PWD/build-bench/quorvile-render

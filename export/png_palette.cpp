@@ -97,6 +97,7 @@ void IndexPicture(const Picture& picture, PngIndexed& indexed) {
   uint32_t second = 0;
   Eight apart{};  // the bytes where the other colour differs from the ground
   uint64_t wrong = 0;
+  int marked = 0, repeated = 0;
   uint8_t* out = indexed.bits;
   for (int y = 0; y < kPictureHeight; ++y) {
     const uint8_t* p = PictureRow(picture, y);
@@ -124,10 +125,14 @@ void IndexPicture(const Picture& picture, PngIndexed& indexed) {
       wrong |= (x.word[0] ^ (spread.word[0] & apart.word[0])) |
                (x.word[1] ^ (spread.word[1] & apart.word[1])) |
                (x.word[2] ^ (spread.word[2] & apart.word[2]));
+      ++marked;
+      repeated += y > 0 && out[-kPngIndexedRowBytes] == bits;
       *out++ = static_cast<uint8_t>(bits);
     }
   }
   indexed.count = wrong ? 0 : two ? 2 : 1;
+  indexed.marked = marked;
+  indexed.repeated = repeated;
   indexed.colour[0] = ColourOf(first);
   indexed.colour[1] = two ? ColourOf(second) : 0;
 }

@@ -15,8 +15,11 @@ constexpr int kPngIndexedRowBytes = kPictureWidth / 8;
 struct PngIndexed {
   int count = 0;     // colours in the palette: 1 or 2, or 0 for more than two
   Colour colour[2];  // 0x00BBGGRR
+  int marked = 0;    // bytes of the rows holding a pixel of the second colour
+  int repeated = 0;  // of those, the bytes equal to the byte above them
   uint8_t bits[kPngIndexedRowBytes * kPictureHeight];
 };
 
-// Fills indexed from the picture; a count of 0 leaves its bits undefined.
+// Fills indexed from the picture; a count of 0 leaves its bits, marked and
+// repeated undefined.
 void IndexPicture(const Picture& picture, PngIndexed& indexed);

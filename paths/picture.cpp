@@ -85,6 +85,16 @@ void FillRect(Picture& picture, int32_t x, int32_t y, int32_t w, int32_t h, Colo
   }
 }
 
+bool ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+  constexpr int32_t kMaxX = kPictureWidth - 1, kMaxY = kPictureHeight - 1;
+  if (!ClipAxis(x1, y1, x2, y2, kMaxX)) return false;
+  if (!ClipAxis(y1, x1, y2, x2, kMaxY)) return false;
+  // Clipping leaves both ends inside; this check makes that a guarantee
+  // instead of an argument about rounding.
+  return std::min(x1, x2) >= 0 && std::max(x1, x2) <= kMaxX && std::min(y1, y2) >= 0 &&
+         std::max(y1, y2) <= kMaxY;
+}
+
 void DrawLine(Picture& picture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Colour colour) {
   constexpr int32_t kMaxX = kPictureWidth - 1, kMaxY = kPictureHeight - 1;
   const Bgr c = Split(colour);
@@ -102,16 +112,8 @@ void DrawLine(Picture& picture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
   }
   const bool inside = std::min(x1, x2) >= 0 && std::max(x1, x2) <= kMaxX && std::min(y1, y2) >= 0 &&
                       std::max(y1, y2) <= kMaxY;
-  if (!inside) {  // clipping moves nothing when both ends are inside
-    if (!ClipAxis(x1, y1, x2, y2, kMaxX)) return;
-    if (!ClipAxis(y1, x1, y2, x2, kMaxY)) return;
-    // Clipping leaves both ends inside; this check makes that a guarantee
-    // instead of an argument about rounding.
-    if (std::min(x1, x2) < 0 || std::max(x1, x2) > kMaxX || std::min(y1, y2) < 0 ||
-        std::max(y1, y2) > kMaxY) {
-      return;
-    }
-  }
+  // Clipping moves nothing when both ends are inside.
+  if (!inside && !ClipLine(x1, y1, x2, y2)) return;
 
   const int dx = x2 - x1, dy = y2 - y1;
   const bool yMajor = std::abs(dy) > std::abs(dx);  // an exact diagonal is x-major

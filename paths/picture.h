@@ -49,5 +49,10 @@ void FillRect(Picture& picture, int32_t x, int32_t y, int32_t w, int32_t h, Colo
 // truncating) and integer Bresenham from the end with the smaller major coordinate.
 void DrawLine(Picture& picture, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Colour colour);
 
+// Moves the end points of a line onto the part of it DrawLine draws: clipped
+// to the picture x first, then y, truncating. False when it draws nothing.
+// An end point inside the picture never moves.
+bool ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
+
 // The colour of the pixel at (x, y), which must lie inside the picture.
 Colour PixelAt(const Picture& picture, int x, int y);

@@ -3,9 +3,10 @@
 // EncodePng in one file of its own:
 //   posix/png.cpp   Linux and other POSIX systems, libpng
 //   win32/png.cpp   Windows, the Windows Imaging Component
-// A picture of at most two colours becomes an indexed PNG with a two-entry
-// palette and 1 bit per pixel (export/png_palette.h), any other an 8-bit RGB
-// PNG. Decoding it gives exactly the picture's pixels.
+// A picture of at most two colours becomes a PNG of 1 bit per pixel
+// (export/png_palette.h): greyscale when its colours are black and white,
+// otherwise indexed with a palette of its one or two colours; any other
+// picture an 8-bit RGB PNG. Decoding it gives exactly the picture's pixels.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 ensure_packages "${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev libbenchmark-dev \
   xvfb xauth xdotool x11-utils libx11-dev imagemagick openbox weston locales gettext-base dbus-daemon \
   fluxbox icewm i3-wm xfwm4 metacity wmctrl at-spi2-core python3-pyatspi \
-  g++-mingw-w64-x86-64 wine wine64 inotify-tools || exit 1
+  g++-mingw-w64-x86-64 wine wine64 inotify-tools python3 || exit 1
 
 jobs=$(($(nproc) < 6 ? $(nproc) : 6))  # a shared machine: six at most
 passed=0

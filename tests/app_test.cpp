@@ -39,27 +39,34 @@ bool SamePixels(const Picture& a, const Picture& b) {
   return a.bgr == b.bgr;
 }
 
-const std::vector<std::string> kMenuCalls = {
-    "UiCreateMenuBar",
-    "UiAppendTitle file",
-    "UiAppendItem Save image.. 0",
-    "UiAppendSeparator",
-    "UiAppendItem Backgroundd color.. 2",
-    "UiAppendItem Drawing color.. 3",
-    "UiAppendSeparator",
-    "UiBeginSubmenu Paths",
-    "UiAppendItem 1 4",
-    "UiAppendItem 2 5",
-    "UiAppendItem 3 6",
-    "UiAppendItem 4 7",
-    "UiAppendItem 5 8",
-    "UiAppendItem 6 9",
-    "UiAppendItem 7 10",
-    "UiAppendItem 8 11",
-    "UiAppendItem 9 12",
-    "UiEndSubmenu",
-    "UiAppendItem quit 1",
+// A menu entry as the program built it through the window layer.
+struct BuiltEntry {
+  std::string label;
+  MenuItemId id;
+  std::string submenu;  // the submenu it is in, "" for the drop-down itself
 };
+
+// The items the fake recorded, in the order the menu shows them: each
+// "UiAppendItem <label> <id>" line, and the submenu it went into.
+std::vector<BuiltEntry> BuiltItems(const std::vector<std::string>& calls) {
+  std::vector<BuiltEntry> items;
+  std::string submenu;
+  for (const std::string& call : calls) {
+    if (call.rfind("UiBeginSubmenu ", 0) == 0) submenu = call.substr(15);
+    if (call == "UiEndSubmenu") submenu.clear();
+    if (call.rfind("UiAppendItem ", 0) != 0) continue;
+    const size_t space = call.rfind(' ');
+    items.push_back({call.substr(13, space - 13), std::stoi(call.substr(space + 1)), submenu});
+  }
+  return items;
+}
+
+bool IsMenuCall(const std::string& call) {
+  for (const char* prefix : {"UiCreateMenuBar", "UiAppend", "UiBeginSubmenu", "UiEndSubmenu"}) {
+    if (call.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
 
 class AppTest : public testing::Test {
  protected:
@@ -74,11 +81,16 @@ class AppTest : public testing::Test {
 
 TEST_F(AppTest, StartsUpInOrderAndShowsPathOne) {
   EXPECT_EQ(RunWith({}), 0);
-  std::vector<std::string> expected = {"UiInit", "UiOpenWindow quorvile 640x480",
-                                       "UiCreateCanvas 0,0 640x480"};
-  expected.insert(expected.end(), kMenuCalls.begin(), kMenuCalls.end());
-  expected.insert(expected.end(), {"UiPaintCanvas", "UiShutDown"});
-  EXPECT_EQ(Fake().calls, expected);
+  // The window, its canvas, then the menu bar, then path 1 and the end.
+  const std::vector<std::string>& calls = Fake().calls;
+  ASSERT_GT(calls.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 4),
+            (std::vector<std::string>{"UiInit", "UiOpenWindow quorvile 640x480",
+                                      "UiCreateCanvas 0,0 640x480", "UiCreateMenuBar"}));
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+            (std::vector<std::string>{"UiPaintCanvas", "UiShutDown"}));
+  for (size_t i = 4; i + 2 < calls.size(); ++i) EXPECT_TRUE(IsMenuCall(calls[i])) << calls[i];
+  EXPECT_EQ(calls[4], "UiAppendTitle file");  // one drop-down, everything in it
   EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(1, 0x000000, 0xFFFFFF)));
   EXPECT_EQ(app.backgroundColour, 0u);
   EXPECT_EQ(app.drawingColour, 0xFFFFFFu);
@@ -87,6 +99,54 @@ TEST_F(AppTest, StartsUpInOrderAndShowsPathOne) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(app.lastDirectory, std::string(cwd) + "/");  // the process's working directory
   EXPECT_EQ(app.picture, nullptr);                       // released at shutdown
+}
+
+// Every entry the menu bar shows, chosen through the id it reports, does what
+// its label says; there are 13, with the ids 0 to 12.
+TEST_F(AppTest, EachMenuEntryDoesWhatItsLabelSays) {
+  RunWith({});
+  const std::vector<BuiltEntry> items = BuiltItems(Fake().calls);
+  ASSERT_EQ(items.size(), 13u);
+  std::vector<bool> seen(13);
+  MenuItemId nine = -1;
+  for (const BuiltEntry& item : items) {
+    ASSERT_TRUE(item.id >= 0 && item.id < 13 && !seen[item.id]) << item.label << " " << item.id;
+    seen[item.id] = true;
+    if (item.label == "9") nine = item.id;
+  }
+  constexpr Colour kChosen = 0x102030;
+  for (const BuiltEntry& item : items) {
+    SCOPED_TRACE(item.label);
+    FakeReset();
+    Fake().colourAnswers = {static_cast<int>(kChosen)};
+    RunWith({Menu(item.id)});
+    const bool path = item.label.size() == 1 && item.label[0] >= '1' && item.label[0] <= '9';
+    if (path) {
+      const PathId id = item.label[0] - '0';
+      EXPECT_EQ(item.submenu, "Paths");
+      EXPECT_EQ(app.currentPath, id);
+      EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(id, 0, 0xFFFFFF)));
+      continue;
+    }
+    EXPECT_EQ(item.submenu, "");
+    if (item.label == "Save image..") {
+      ASSERT_EQ(Fake().saveDialogs.size(), 1u);
+      EXPECT_EQ(Fake().saveDialogs[0].title, "Please choose file to save");
+    } else if (item.label == "Backgroundd color..") {
+      EXPECT_EQ(Fake().colourDialogs, 1);
+      EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(1, kChosen, 0xFFFFFF)));
+    } else if (item.label == "Drawing color..") {
+      EXPECT_EQ(Fake().colourDialogs, 1);
+      EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(1, 0, kChosen)));
+    } else if (item.label == "quit") {
+      FakeReset();
+      RunWith({Menu(item.id), Menu(nine)});  // nothing after quit is run
+      EXPECT_EQ(Fake().canvasPaints, 1);
+      EXPECT_TRUE(SamePixels(Fake().canvas, Rendered(1, 0, 0xFFFFFF)));
+    } else {
+      ADD_FAILURE() << "an entry no command belongs to";
+    }
+  }
 }
 
 TEST_F(AppTest, NoWindowMeansStraightToShutDown) {
@@ -325,6 +385,14 @@ TEST_F(SaveTest, OverwritesAnExistingFileWithoutAQuestion) {
   EXPECT_EQ(ReadFile(dir_ + "9.bmp").size(), 921654u);
   EXPECT_EQ(Fake().saveDialogs[0].suggestion, dir_ + "9.bmp");
   EXPECT_TRUE(Fake().messages.empty());
+}
+
+TEST_F(SaveTest, WritePictureRefusesAnEmptyNameWithoutTouchingTheDisk) {
+  const auto picture = std::make_unique<Picture>();
+  std::string reason;
+  EXPECT_EQ(WritePicture(*picture, "", &reason), 0);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(DirectoryEntries(dir_), std::set<std::string>{});
 }
 
 TEST_F(SaveTest, CancelChangesNothing) {

@@ -64,23 +64,29 @@ void PrintTo(const GoldenPicture& g, std::ostream* os) {
   *os << "path " << g.path << ", " << g.colours.name;
 }
 
-// The file the program wrote, read back, and removed.
-std::string Written(const std::string& name) {
+// A name for the file a row pins in the system's temporary directory.
+std::string TemporaryName(const GoldenPicture& g, const char* ending) {
+  const std::string file = "quorvile-golden-" + std::to_string(g.path) + g.colours.name + ending;
+  return (std::filesystem::temp_directory_path() / file).string();
+}
+
+// Checks the file the program wrote under name, read back and removed: its
+// size (when given) and its SHA-256, which must be the row's; a failure says
+// how to write the file for its review.
+void ExpectWritten(const std::string& name, const GoldenPicture& g, const char* ending,
+                   size_t size = 0) {
   const std::string bytes = ReadFile(name);
   std::remove(name.c_str());
-  return bytes;
-}
-
-// A name for the file under test in the system's temporary directory.
-std::string TemporaryName(const std::string& file) {
-  return (std::filesystem::temp_directory_path() / ("quorvile-golden-" + file)).string();
-}
-
-// How to write the file a row pins, for its review.
-std::string RenderCommand(const GoldenPicture& g, const char* ending) {
-  return "quorvile-render --background " + WebColour(g.colours.background) + " --drawing " +
-         WebColour(g.colours.drawing) + " " + std::to_string(g.path) + " " +
-         std::to_string(g.path) + "-" + g.colours.name + ending;
+  if (size) {
+    EXPECT_EQ(bytes.size(), size);
+  }
+  const std::string sha256 = Sha256OfBytes(bytes);
+  if (sha256 != g.sha256) {
+    ADD_FAILURE() << "the file changed (SHA-256 " << sha256 << "); review it with\n  "
+                  << "quorvile-render --background " << WebColour(g.colours.background)
+                  << " --drawing " << WebColour(g.colours.drawing) << " " << g.path << " " << g.path
+                  << "-" << g.colours.name << ending;
+  }
 }
 
 class GoldenPictureTest : public testing::TestWithParam<GoldenPicture> {};
@@ -89,12 +95,9 @@ TEST_P(GoldenPictureTest, BmpFileHasTheExpectedSha256) {
   const GoldenPicture& g = GetParam();
   const auto picture = std::make_unique<Picture>();
   ASSERT_TRUE(RenderPath(*picture, g.path, g.colours.background, g.colours.drawing));
-  const std::string name = TemporaryName(std::to_string(g.path) + g.colours.name + ".bmp");
+  const std::string name = TemporaryName(g, ".bmp");
   ASSERT_EQ(WritePicture(*picture, name), 1);
-  const std::string file = Written(name);
-  EXPECT_EQ(file.size(), 921654u);
-  EXPECT_EQ(Sha256OfBytes(file), g.sha256)
-      << "the picture changed; review it with\n  " << RenderCommand(g, ".bmp");
+  ExpectWritten(name, g, ".bmp", 921654);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,11 +196,10 @@ TEST_P(GoldenSvgTest, SvgFileHasTheExpectedSha256) {
   const GoldenPicture& g = GetParam();
   const std::string svg = SvgPicture(g.path, g.colours.background, g.colours.drawing);
   ASSERT_FALSE(svg.empty());
-  const std::string name = TemporaryName(std::to_string(g.path) + g.colours.name + ".svg");
+  const std::string name = TemporaryName(g, ".svg");
   const FsBytes parts[] = {FsTextBytes(svg)};
   ASSERT_TRUE(FsReplaceFile(name, parts, nullptr));
-  EXPECT_EQ(Sha256OfBytes(Written(name)), g.sha256)
-      << "the SVG changed; review it with\n  " << RenderCommand(g, ".svg");
+  ExpectWritten(name, g, ".svg");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,32 +207,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         GoldenPicture{.path = 1,
                       .colours = kPeachOnNavy,
-                      .sha256 = "1ff813afe45a94668fe720b082bd19268931ece0e43aaefe32def11a7a9cf411"},
+                      .sha256 = "62c6cb5615bb3b8371422b8d375c8ce76eb21025ea3009e53a9b21c03d709231"},
         GoldenPicture{.path = 2,
                       .colours = kPeachOnNavy,
-                      .sha256 = "e07b78e8c81b61bd71664d9057226ff6b7ec26fc73ce0c93463b5283657ad00d"},
+                      .sha256 = "02199ecb7dead9870c01becf4bec8ce2122bd57a0793f48f34ca827f6f6f8240"},
         GoldenPicture{.path = 3,
                       .colours = kPeachOnNavy,
-                      .sha256 = "b8b007c9cb523a92d550824d789188406d4422f806eb75f7d7c49d030ece0f7f"},
+                      .sha256 = "6ec1e1287920453bd096f0695997acd9661c8cd838d0b8f9977a76d3bb3c0e02"},
         GoldenPicture{.path = 4,
                       .colours = kPeachOnNavy,
-                      .sha256 = "1b5b377603996b1c9d9b0fca0dd7c3b4874340f64b24d1dd6497974c15c1b075"},
+                      .sha256 = "a3dbc64ae5479dd401d6aae24ee5f87007d680c4fbfd1671f08f7e4e80d96e05"},
         GoldenPicture{.path = 5,
                       .colours = kPeachOnNavy,
-                      .sha256 = "7985e69e30a6e08674155bd2092de39f6fda319a3020fe44ae99d79b6d75933c"},
+                      .sha256 = "502fa10cecdcab5c9737eac580c827d45713f06a6139ac5f38626262dce41edd"},
         GoldenPicture{.path = 6,
                       .colours = kPeachOnNavy,
-                      .sha256 = "6ae7d7a3122c0fb85e4c26df0eb750b705ac46fcef6e4e6bd4d37490ab3dd735"},
+                      .sha256 = "596467346f5d2dc50af2f8bef5509dfe0333beef11bceb8d5f51c3fbee1a1549"},
         GoldenPicture{.path = 7,
                       .colours = kPeachOnNavy,
-                      .sha256 = "648fa60ed342bd5e81a8f01cd0081e0b4f6b852f1aaae5879d379f33e32ebfda"},
+                      .sha256 = "f693f88305d195d316540b15df0427c33f34ebf7169ccfa833c165be23aafe12"},
         GoldenPicture{.path = 8,
                       .colours = kPeachOnNavy,
-                      .sha256 = "836fcdd66ec0e3ddf37255ef484cd06a16d22ec13a6d903c82cb4851b529835f"},
+                      .sha256 = "4b64a2389310e48ef0eb28690eb00c077fd62d5cf7d271cdfd0ca0d5d79d0c93"},
         GoldenPicture{
             .path = 9,
             .colours = kPeachOnNavy,
-            .sha256 = "df5ced10673ad1ab1a8f871c6f453084adc5c4d1b3b36ce3beae51315e923431"}),
+            .sha256 = "57eeaa4ee907f253b108207277f29a4a2fad2c5a5f496cead84e80272110b790"}),
     [](const auto& info) { return "Path" + std::to_string(info.param.path); });
 
 }  // namespace

@@ -31,7 +31,7 @@ void ReadFrom(png_structp png, png_bytep data, png_size_t size) {
   source->at += size;
 }
 
-// libpng's reader, expanding palettes to RGB; no code of the encoder's.
+// libpng's reader, expanding palettes and grey to RGB; no code of the encoder's.
 bool DecodeInto(const std::vector<uint8_t>& bytes, Decoded& d, png_bytep* rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -49,6 +49,7 @@ bool DecodeInto(const std::vector<uint8_t>& bytes, Decoded& d, png_bytep* rows) 
   png_colorp palette = nullptr;
   png_get_PLTE(png, info, &palette, &d.paletteEntries);
   png_set_expand(png);
+  png_set_gray_to_rgb(png);
   png_set_strip_16(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != kPictureWidth * 3) png_error(png, "not RGB");
@@ -83,11 +84,13 @@ struct PngCase {
   const char* name;
   PathId path;
   Colour background, drawing;
+  int colourType;      // black and white alone is greyscale, any other pair a palette
+  int paletteEntries;  // 0 for greyscale
 };
 
 class PngRoundTripTest : public testing::TestWithParam<PngCase> {};
 
-TEST_P(PngRoundTripTest, DecodesToThePicturesPixelsFromAnIndexedOneBitFile) {
+TEST_P(PngRoundTripTest, DecodesToThePicturesPixelsFromAOneBitFile) {
   const PngCase& c = GetParam();
   auto picture = std::make_unique<Picture>();
   RenderPath(*picture, c.path, c.background, c.drawing);
@@ -96,28 +99,108 @@ TEST_P(PngRoundTripTest, DecodesToThePicturesPixelsFromAnIndexedOneBitFile) {
   ASSERT_TRUE(EncodePng(*picture, png, &reason)) << reason;
   const Decoded d = Decode(png);
   ASSERT_TRUE(d.ok);
-  EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(d.colourType, c.colourType);
   EXPECT_EQ(d.bitDepth, 1);
-  EXPECT_EQ(d.paletteEntries, c.background == c.drawing ? 1 : 2);
+  EXPECT_EQ(d.paletteEntries, c.paletteEntries);
   EXPECT_TRUE(d.rgb == Rgb(*picture));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, PngRoundTripTest,
-    testing::Values(
-        PngCase{.name = "Path1", .path = 1, .background = 0x000000, .drawing = 0xFFFFFF},
-        PngCase{.name = "Path2", .path = 2, .background = 0x000000, .drawing = 0xFFFFFF},
-        PngCase{.name = "Path3", .path = 3, .background = 0x000000, .drawing = 0xFFFFFF},
-        PngCase{.name = "Path4", .path = 4, .background = 0x000000, .drawing = 0xFFFFFF},
-        PngCase{.name = "Path5", .path = 5, .background = 0x000000, .drawing = 0xFFFFFF},
-        PngCase{.name = "Path6", .path = 6, .background = 0x000000, .drawing = 0xFFFFFF},
-        PngCase{.name = "Path7", .path = 7, .background = 0x000000, .drawing = 0xFFFFFF},
-        PngCase{.name = "Path8", .path = 8, .background = 0x000000, .drawing = 0xFFFFFF},
-        PngCase{.name = "Path9", .path = 9, .background = 0x000000, .drawing = 0xFFFFFF},
-        // Six different bytes: a swapped channel shows.
-        PngCase{.name = "Path9PeachOnNavy", .path = 9, .background = 0x563412, .drawing = 0xBADCFE},
-        PngCase{.name = "OneColour", .path = 4, .background = 0x00FF00, .drawing = 0x00FF00}),
-    [](const auto& info) { return std::string(info.param.name); });
+constexpr int kGrey = PNG_COLOR_TYPE_GRAY, kPalette = PNG_COLOR_TYPE_PALETTE;
+INSTANTIATE_TEST_SUITE_P(Paths, PngRoundTripTest,
+                         testing::Values(PngCase{.name = "Path1",
+                                                 .path = 1,
+                                                 .background = 0x000000,
+                                                 .drawing = 0xFFFFFF,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         PngCase{.name = "Path2",
+                                                 .path = 2,
+                                                 .background = 0x000000,
+                                                 .drawing = 0xFFFFFF,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         PngCase{.name = "Path3",
+                                                 .path = 3,
+                                                 .background = 0x000000,
+                                                 .drawing = 0xFFFFFF,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         PngCase{.name = "Path4",
+                                                 .path = 4,
+                                                 .background = 0x000000,
+                                                 .drawing = 0xFFFFFF,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         PngCase{.name = "Path5",
+                                                 .path = 5,
+                                                 .background = 0x000000,
+                                                 .drawing = 0xFFFFFF,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         PngCase{.name = "Path6",
+                                                 .path = 6,
+                                                 .background = 0x000000,
+                                                 .drawing = 0xFFFFFF,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         PngCase{.name = "Path7",
+                                                 .path = 7,
+                                                 .background = 0x000000,
+                                                 .drawing = 0xFFFFFF,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         PngCase{.name = "Path8",
+                                                 .path = 8,
+                                                 .background = 0x000000,
+                                                 .drawing = 0xFFFFFF,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         PngCase{.name = "Path9",
+                                                 .path = 9,
+                                                 .background = 0x000000,
+                                                 .drawing = 0xFFFFFF,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         // White ground: index 0 is white, grey 0 is black.
+                                         PngCase{.name = "Path8BlackOnWhite",
+                                                 .path = 8,
+                                                 .background = 0xFFFFFF,
+                                                 .drawing = 0x000000,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         // Six different bytes: a swapped channel shows.
+                                         PngCase{.name = "Path9PeachOnNavy",
+                                                 .path = 9,
+                                                 .background = 0x563412,
+                                                 .drawing = 0xBADCFE,
+                                                 .colourType = kPalette,
+                                                 .paletteEntries = 2},
+                                         // Black and another colour is not greyscale.
+                                         PngCase{.name = "Path1RedOnBlack",
+                                                 .path = 1,
+                                                 .background = 0x000000,
+                                                 .drawing = 0x0000FF,
+                                                 .colourType = kPalette,
+                                                 .paletteEntries = 2},
+                                         PngCase{.name = "OneColour",
+                                                 .path = 4,
+                                                 .background = 0x00FF00,
+                                                 .drawing = 0x00FF00,
+                                                 .colourType = kPalette,
+                                                 .paletteEntries = 1},
+                                         PngCase{.name = "AllWhite",
+                                                 .path = 4,
+                                                 .background = 0xFFFFFF,
+                                                 .drawing = 0xFFFFFF,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0},
+                                         PngCase{.name = "AllBlack",
+                                                 .path = 4,
+                                                 .background = 0x000000,
+                                                 .drawing = 0x000000,
+                                                 .colourType = kGrey,
+                                                 .paletteEntries = 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Three colours: the file falls back to 8-bit RGB, still exact.
 TEST(Png, ThreeColoursFallBackToRgb) {
@@ -152,6 +235,22 @@ TEST(Png, PaletteFollowsTheFirstAppearance) {
   FillRect(*picture, 7, 9, 1, 1, 0x654320);
   IndexPicture(*picture, *indexed);
   EXPECT_EQ(indexed->count, 0);
+}
+
+// What the compression is chosen by: the bytes holding the second colour,
+// and of those the ones equal to the byte above.
+TEST(Png, CountsTheMarkedBytesAndTheirRepeats) {
+  auto picture = std::make_unique<Picture>();
+  auto indexed = std::make_unique<PngIndexed>();
+  FillRect(*picture, 0, 0, kPictureWidth, kPictureHeight, 0x000000);
+  FillRect(*picture, 9, 0, 1, 3, 0xFFFFFF);    // one column, three rows: two repeats
+  FillRect(*picture, 100, 0, 1, 1, 0xFFFFFF);  // x 100 and then 101: the same byte,
+  FillRect(*picture, 101, 1, 1, 1, 0xFFFFFF);  // other bits
+  FillRect(*picture, 639, 479, 1, 1, 0xFFFFFF);
+  IndexPicture(*picture, *indexed);
+  ASSERT_EQ(indexed->count, 2);
+  EXPECT_EQ(indexed->marked, 6);
+  EXPECT_EQ(indexed->repeated, 2);
 }
 
 // Eight pixels lie across three words: every position in a run of eight and

@@ -21,6 +21,10 @@
   F(png_set_filter)                  \
   F(png_set_compression_level)       \
   F(png_set_compression_strategy)    \
+  F(png_set_compression_mem_level)   \
+  F(png_set_compression_window_bits) \
+  F(png_set_compression_buffer_size) \
+  F(png_set_invert_mono)             \
   F(png_set_bgr)                     \
   F(png_write_info)                  \
   F(png_write_rows)                  \

@@ -99,13 +99,18 @@ bool Encode(const Com& com, IWICImagingFactory* factory, const Picture& picture,
   if (FAILED(hr)) return Failed("frame", hr, reason);
 
   const bool indexed = palette.count > 0;
-  const WICPixelFormatGUID wanted =
-      indexed ? GUID_WICPixelFormat1bppIndexed : GUID_WICPixelFormat24bppBGR;
+  // Black and white alone: 1-bit greyscale (BlackWhite, 0 black), no palette.
+  auto blackOrWhite = [](Colour c) { return c == 0x000000 || c == 0xFFFFFF; };
+  const bool grey = indexed && blackOrWhite(palette.colour[0]) &&
+                    (palette.count == 1 || blackOrWhite(palette.colour[1]));
+  const WICPixelFormatGUID wanted = grey      ? GUID_WICPixelFormatBlackWhite
+                                    : indexed ? GUID_WICPixelFormat1bppIndexed
+                                              : GUID_WICPixelFormat24bppBGR;
   WICPixelFormatGUID format = wanted;
   hr = frame->SetPixelFormat(&format);
   if (FAILED(hr)) return Failed("pixel format", hr, reason);
   if (!IsEqualGUID(format, wanted)) return Failed("pixel format not supported", E_NOTIMPL, reason);
-  if (indexed) {
+  if (indexed && !grey) {
     Held<IWICPalette> colours;
     WICColor entries[2];
     for (int i = 0; i < palette.count; ++i) {
@@ -116,9 +121,14 @@ bool Encode(const Com& com, IWICImagingFactory* factory, const Picture& picture,
     if (SUCCEEDED(hr)) hr = frame->SetPalette(colours.p);
     if (FAILED(hr)) return Failed("palette", hr, reason);
   }
-  std::vector<uint8_t> rgb;
-  if (!indexed) rgb = RgbRows(picture);
-  BYTE* pixels = indexed ? const_cast<BYTE*>(palette.bits) : rgb.data();
+  std::vector<uint8_t> rows;  // when the frame does not take the palette's bits as they are
+  if (!indexed) rows = RgbRows(picture);
+  // Index 0 is the top-left pixel's colour; grey 0 is black.
+  if (grey && palette.colour[0] == 0xFFFFFF) {
+    rows.assign(palette.bits, palette.bits + sizeof palette.bits);
+    for (uint8_t& byte : rows) byte = static_cast<uint8_t>(~byte);
+  }
+  BYTE* pixels = !rows.empty() ? rows.data() : const_cast<BYTE*>(palette.bits);
   const UINT stride = indexed ? kPngIndexedRowBytes : kPictureStride;
   hr = frame->WritePixels(kPictureHeight, stride, stride * kPictureHeight, pixels);
   if (SUCCEEDED(hr)) hr = frame->Commit();

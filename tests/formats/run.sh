@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Writes every path as BMP, PNG and SVG with a renderer and checks them with
-# independent readers (tests/formats/check.py): Pillow, ImageMagick, xmllint
-# and rsvg-convert. The renderer may be a Windows one run through wine.
+# Writes every path as BMP, PNG and SVG with a renderer, and a few SVGs with
+# a --size of another shape, and checks them with independent readers
+# (tests/formats/check.py): Pillow, ImageMagick, xmllint and rsvg-convert.
+# The renderer may be a Windows one run through wine.
 # With --same-svg-as, another renderer's SVG of every path must be the same
 # bytes (the Windows renderer's against the Linux one's).
 #   tests/formats/run.sh [--same-svg-as OTHER] RENDERER [WRAPPER...]
@@ -25,6 +26,13 @@ trap 'rm -rf "$out"' EXIT
 for n in 1 2 3 4 5 6 7 8 9; do
   for ending in bmp png svg; do
     timeout 60 "$@" "$render" "$n" "$out/$n.$ending"
+  done
+done
+# Wider, taller and a hair wider than 4:3, for a rounded path that runs past
+# every edge and for the truncated one.
+for n in 8 2; do
+  for size in 1920x1080 1000x1000 641x480; do
+    timeout 60 "$@" "$render" --size "$size" "$n" "$out/$n-$size.svg"
   done
 done
 different=0

@@ -1,16 +1,19 @@
 // win32_probe: prints what Windows knows of every visible top-level window and
-// its controls, one line each, for the drive of quorvile.exe in run.sh.
-// Windows console program; user32 only. Texts are quoted; styles are in hex;
-// handles are only compared with each other. Rectangles are x,y,width,height,
-// a child's relative to its top-level window's client area.
+// its controls, one JSON object a line, for the drive of quorvile.exe
+// (tests/wine/drive.py). Windows console program; user32 only. Texts are
+// UTF-8 strings; styles and handles are numbers (handles are only compared
+// with each other). Rectangles are [x, y, width, height], a child's relative
+// to its top-level window's client area.
 //
-//   top hwnd=0x1 pid=12 title="quorvile" class="..." style=0x.. exstyle=0x..
-//       rect=x,y,w,h origin=x,y client=w,h enabled=1 owner=0x0 menu=1
-//       focus=0x.. active=0x..
-//   child top=0x1 parent=0x1 hwnd=0x2 id=1136 class="ComboBox" style=0x.. exstyle=0x..
-//       rect=x,y,w,h visible=1 text="..." [items="a|b" count=2 selected=0]
-//       [count=N for a list view] [image=0|1 for an icon control]
-//   system foreground=0x1
+//   {"kind": "top", "hwnd": 1, "pid": 12, "title": "quorvile", "class": "...",
+//    "style": .., "exstyle": .., "rect": [x, y, w, h], "origin": [x, y],
+//    "client": [w, h], "enabled": true, "owner": 0, "menu": true,
+//    "focus": .., "active": ..}
+//   {"kind": "child", "top": 1, "parent": 1, "hwnd": 2, "id": 1136,
+//    "class": "ComboBox", "style": .., "exstyle": .., "rect": [..],
+//    "visible": true, "text": "..." [, "items": ["a", "b"], "selected": 0]
+//    [, "count": N for a list view] [, "image": bool for an icon control]}
+//   {"kind": "system", "foreground": 1}
 //
 // With arguments it acts instead, for the checks that need another program in
 // front: `post HWND MESSAGE WPARAM` posts a message, `topmost HWND 0|1` makes
@@ -18,7 +21,8 @@
 // say of themselves:
 //   `dpi` prints the system's DPI and, at that DPI, the outer size of a
 //     quorvile window with a 640x480 client area, the caption's and the menu
-//     bar's heights:  dpi=144 outer=w,h caption=N menu=N
+//     bar's heights, and the frame's border:
+//     {"dpi": 144, "outer": [w, h], "caption": N, "menu": N, "border": [x, y]}
 //   `resources FILE` prints FILE's version resource (its fixed part and the
 //     U.S. English strings) and its manifest (RT_MANIFEST 1) as it is:
 //     fixed file=1.0.0.0 product=1.0.0.0 / string NAME=VALUE / manifest, then
@@ -42,14 +46,42 @@
 
 namespace {
 
+// text as a JSON string, quoted.
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Texts as the window holds them, in UTF-8: the wide message, because wine
+// hands other processes their texts in UTF-16.
+std::string Utf8(const wchar_t* wide) {
+  char narrow[2048] = "";
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
+  return narrow;
+}
+
 std::string Text(HWND hwnd) {
-  char text[512] = "";
+  wchar_t text[512] = L"";
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                           SMTO_ABORTIFHUNG, 2000, &length)) {
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                           2000, &length)) {
     return "";
   }
-  return std::string(text, std::min<size_t>(length, sizeof text - 1));
+  text[std::min<size_t>(length, 511)] = L'\0';
+  return Utf8(text);
 }
 
 std::string ClassOf(HWND hwnd) {
@@ -68,8 +100,7 @@ DWORD_PTR Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return result;
 }
 
-// The items of a combo box, for the save dialog's file types. The wide
-// messages, because wine hands other processes the items in UTF-16.
+// The items of a combo box, for the save dialog's file types.
 void PrintItems(HWND combo) {
   const auto count = static_cast<int>(Send(combo, CB_GETCOUNT));
   std::string items;
@@ -77,12 +108,10 @@ void PrintItems(HWND combo) {
     wchar_t item[512] = L"";
     if (Send(combo, CB_GETLBTEXTLEN, i) >= 512) continue;
     Send(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
-    char narrow[1024] = "";
-    WideCharToMultiByte(CP_ACP, 0, item, -1, narrow, sizeof narrow, nullptr, nullptr);
-    if (i > 0) items += "|";
-    items += narrow;
+    if (i > 0) items += ", ";
+    items += Json(Utf8(item));
   }
-  std::printf(" items=\"%s\" count=%d selected=%d", items.c_str(), count,
+  std::printf(", \"items\": [%s], \"count\": %d, \"selected\": %d", items.c_str(), count,
               static_cast<int>(Send(combo, CB_GETCURSEL)));
 }
 
@@ -93,19 +122,21 @@ BOOL CALLBACK PrintChild(HWND hwnd, LPARAM param) {
   MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&r), 2);
   const std::string cls = ClassOf(hwnd);
   std::printf(
-      "child top=0x%llx parent=0x%llx hwnd=0x%llx id=%d class=\"%s\" style=0x%lx exstyle=0x%lx "
-      "rect=%ld,%ld,%ld,%ld visible=%d text=\"%s\"",
-      Handle(top), Handle(GetParent(hwnd)), Handle(hwnd), GetDlgCtrlID(hwnd), cls.c_str(),
+      "{\"kind\": \"child\", \"top\": %llu, \"parent\": %llu, \"hwnd\": %llu, \"id\": %d, "
+      "\"class\": %s, \"style\": %lu, \"exstyle\": %lu, \"rect\": [%ld, %ld, %ld, %ld], "
+      "\"visible\": %s, \"text\": %s",
+      Handle(top), Handle(GetParent(hwnd)), Handle(hwnd), GetDlgCtrlID(hwnd), Json(cls).c_str(),
       static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
       static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), r.left, r.top,
-      r.right - r.left, r.bottom - r.top, IsWindowVisible(hwnd) ? 1 : 0, Text(hwnd).c_str());
+      r.right - r.left, r.bottom - r.top, IsWindowVisible(hwnd) ? "true" : "false",
+      Json(Text(hwnd)).c_str());
   if (cls == "ComboBox") PrintItems(hwnd);
   if (cls == "SysListView32")
-    std::printf(" count=%d", static_cast<int>(Send(hwnd, LVM_GETITEMCOUNT)));
+    std::printf(", \"count\": %d", static_cast<int>(Send(hwnd, LVM_GETITEMCOUNT)));
   if (cls == "Static" && (GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-    std::printf(" image=%d", Send(hwnd, STM_GETICON) ? 1 : 0);
+    std::printf(", \"image\": %s", Send(hwnd, STM_GETICON) ? "true" : "false");
   }
-  std::printf("\n");
+  std::printf("}\n");
   return TRUE;
 }
 
@@ -122,15 +153,16 @@ BOOL CALLBACK PrintTop(HWND hwnd, LPARAM) {
   gui.cbSize = sizeof gui;
   GetGUIThreadInfo(thread, &gui);
   std::printf(
-      "top hwnd=0x%llx pid=%lu title=\"%s\" class=\"%s\" style=0x%lx exstyle=0x%lx "
-      "rect=%ld,%ld,%ld,%ld origin=%ld,%ld client=%ld,%ld enabled=%d owner=0x%llx menu=%d "
-      "focus=0x%llx active=0x%llx\n",
-      Handle(hwnd), static_cast<unsigned long>(pid), Text(hwnd).c_str(), ClassOf(hwnd).c_str(),
-      static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
+      "{\"kind\": \"top\", \"hwnd\": %llu, \"pid\": %lu, \"title\": %s, \"class\": %s, "
+      "\"style\": %lu, \"exstyle\": %lu, \"rect\": [%ld, %ld, %ld, %ld], \"origin\": [%ld, %ld], "
+      "\"client\": [%ld, %ld], \"enabled\": %s, \"owner\": %llu, \"menu\": %s, "
+      "\"focus\": %llu, \"active\": %llu}\n",
+      Handle(hwnd), static_cast<unsigned long>(pid), Json(Text(hwnd)).c_str(),
+      Json(ClassOf(hwnd)).c_str(), static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_STYLE)),
       static_cast<unsigned long>(GetWindowLongA(hwnd, GWL_EXSTYLE)), r.left, r.top,
       r.right - r.left, r.bottom - r.top, origin.x, origin.y, c.right, c.bottom,
-      IsWindowEnabled(hwnd) ? 1 : 0, Handle(GetWindow(hwnd, GW_OWNER)), GetMenu(hwnd) ? 1 : 0,
-      Handle(gui.hwndFocus), Handle(gui.hwndActive));
+      IsWindowEnabled(hwnd) ? "true" : "false", Handle(GetWindow(hwnd, GW_OWNER)),
+      GetMenu(hwnd) ? "true" : "false", Handle(gui.hwndFocus), Handle(gui.hwndActive));
   EnumChildWindows(hwnd, PrintChild, reinterpret_cast<LPARAM>(hwnd));
   return TRUE;
 }
@@ -154,15 +186,12 @@ int PrintDpi() {
   const UINT dpi = forSystem();
   RECT outer = {0, 0, 640, 480};
   adjust(&outer, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, 0, dpi);
-  std::printf("dpi=%u outer=%ld,%ld caption=%d menu=%d\n", dpi, outer.right - outer.left,
-              outer.bottom - outer.top, metrics(SM_CYCAPTION, dpi), metrics(SM_CYMENU, dpi));
+  std::printf(
+      "{\"dpi\": %u, \"outer\": [%ld, %ld], \"caption\": %d, \"menu\": %d, "
+      "\"border\": [%ld, %ld]}\n",
+      dpi, outer.right - outer.left, outer.bottom - outer.top, metrics(SM_CYCAPTION, dpi),
+      metrics(SM_CYMENU, dpi), -outer.left, -outer.top - metrics(SM_CYCAPTION, dpi));
   return 0;
-}
-
-std::string Narrow(const wchar_t* wide) {
-  char narrow[1024] = "";
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
-  return narrow;
 }
 
 int PrintResources(const char* file) {
@@ -188,7 +217,7 @@ int PrintResources(const char* file) {
     const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
     wchar_t* value = nullptr;
     if (VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) {
-      std::printf("string %s=%s\n", Narrow(key).c_str(), Narrow(value).c_str());
+      std::printf("string %s=%s\n", Utf8(key).c_str(), Utf8(value).c_str());
     }
   }
   const HMODULE module = LoadLibraryExW(name.c_str(), nullptr,
@@ -235,6 +264,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   EnumWindows(PrintTop, 0);
-  std::printf("system foreground=0x%llx\n", Handle(GetForegroundWindow()));
+  std::printf("{\"kind\": \"system\", \"foreground\": %llu}\n", Handle(GetForegroundWindow()));
   return 0;
 }
