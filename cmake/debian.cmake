@@ -1,8 +1,8 @@
 # What a Linux installation holds besides the programs, the desktop entry and
 # the icons (cmake/desktop.cmake): the manual pages, the AppStream metainfo,
-# the copyright and the changelog; and the Debian package of all of it, built
-# with `cpack -G DEB` in the build directory (scripts/package-deb.sh does it
-# and checks the package).
+# the bash completion, the copyright and the changelog; and the Debian
+# package of all of it, built with `cpack -G DEB` in the build directory
+# (scripts/package-deb.sh does it and checks the package).
 find_program(QUORVILE_GZIP gzip REQUIRED)
 
 # The version in each file comes from project().
@@ -27,14 +27,56 @@ foreach(file ${compressed})
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${gzipped})
 
-install(FILES ${generated}/quorvile.1.gz ${generated}/quorvile-render.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${generated}/${QUORVILE_APP_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${generated}/quorvile-render.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(QUORVILE_DESKTOP)  # the desktop program's own page and its software-centre entry
+  install(FILES ${generated}/quorvile.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${generated}/${QUORVILE_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
 install(FILES data/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The bash completion where bash-completion loads it on demand: its
+# completionsdir, under our prefix (bash-completion also looks in each
+# XDG_DATA_DIRS entry's bash-completion/completions); without its pkg-config
+# file, the place it has on Debian and most others.
+set(QUORVILE_BASH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+find_program(QUORVILE_PKG_CONFIG pkg-config)
+if(QUORVILE_PKG_CONFIG)
+  execute_process(COMMAND ${QUORVILE_PKG_CONFIG} --define-variable=prefix=${CMAKE_INSTALL_PREFIX}
+                          --variable=completionsdir bash-completion
+                  OUTPUT_VARIABLE completions OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE found ERROR_QUIET)
+  # Relative to the prefix when it lies under it, so that
+  # `cmake --install --prefix` still moves it.
+  if(found EQUAL 0 AND completions)
+    file(RELATIVE_PATH relative ${CMAKE_INSTALL_PREFIX} ${completions})
+    if(NOT relative MATCHES "^\\.\\./")
+      set(completions ${relative})
+    endif()
+    set(QUORVILE_BASH_COMPLETION_DIR ${completions})
+  endif()
+endif()
+install(FILES data/quorvile-render.bash RENAME quorvile-render DESTINATION ${QUORVILE_BASH_COMPLETION_DIR})
+
+# Stripped (cmake --install --strip, and the package) as Debian's dh_strip
+# strips a program: symbols and debug data (CMake's strip), and the .comment
+# and .note sections, which hold only the compilers' names and versions.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program quorvile quorvile-render)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      RESULT_VARIABLE stripped)
+      if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR \"cannot strip \${program}\")
+      endif()
+    endforeach()
+  endif()")
+
 # The package: quorvile_<version>_amd64.deb, its dependencies computed from the
-# binaries by dpkg-shlibdeps, the binaries stripped.
+# binaries by dpkg-shlibdeps, the binaries stripped. Its directories have the
+# modes the builder's umask gives (scripts/package-deb.sh sets 022), and its
+# time stamps are SOURCE_DATE_EPOCH when that is set.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvile)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -62,4 +104,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+# No source package (cmake/cpack_project.cmake refuses it): `git archive`.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake)
 include(CPack)

@@ -1,12 +1,11 @@
-// The thin layer between quorvile and the window system. This header includes
-// no platform header; each platform provides every function below in one file
-// of its own, keeping its window-system objects in one private state record:
-//   ui_gtk.cpp    Linux, GTK 3
-//   ui_win32.cpp  Windows, user32, gdi32, comdlg32 and comctl32
-//   ui_fake.cpp   scripted, for tests
+// The window system: one of the three seams, beside the file system
+// (file_system.h) and the PNG codec (png.h). This header includes no platform
+// header; each platform provides every function below in one file of its
+// own, keeping its window-system objects in one private state record:
+//   gtk/window.cpp    Linux, GTK 3
+//   win32/window.cpp  Windows, user32, gdi32, comdlg32 and comctl32
+//   fake/window.cpp   scripted, for tests
 // There is one window, one canvas, one menu bar; the core never sees their handles.
-// Files, the working directory and the path rules are the file system's
-// layer, export/file_system.h.
 //
 // What a platform must provide:
 //   [ ] start-up: UiInit, UiOpenWindow, UiCreateCanvas, UiShutDown

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package build-deb/package/quorvile_<version>_amd64.deb as
-# a packager would (dpkg-buildflags, build type None, no tests), checks it
-# with lintian, desktop-file-validate, appstreamcli and man, then installs it
-# with apt-get, runs quorvile-render from the PATH against the build's own
-# renderer, checks where a launcher looks for the entry and the icons, and
-# removes the package again, requiring that nothing of it is left. The
-# package is removed on every way out, so the machine ends as it began.
-# Must run as root (or with sudo), like apt-get.
+# a packager would (dpkg-buildflags, build type None, no tests), builds it a
+# second time from a clone in another folder and requires the same bytes,
+# checks it with lintian (every tag shown, informational and pedantic ones
+# included: none may be left), desktop-file-validate, appstreamcli and man,
+# then installs it with apt-get, runs quorvile-render from the PATH against
+# the build's own renderer, checks where a launcher looks for the entry and
+# the icons, and removes the package again, requiring that nothing of it is
+# left. The package is removed on every way out, so the machine ends as it
+# began. Must run as root (or with sudo), like apt-get.
 #   scripts/package-deb.sh BUILD_DIR   (BUILD_DIR holds the reference quorvile-render)
+# The time stamps in the package are SOURCE_DATE_EPOCH, the last commit's
+# time unless the caller sets it; the umask is 022 whatever the caller's.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -24,36 +28,79 @@ fail() {
 }
 installed() { dpkg-query -W -f='${db:Status-Abbrev}' quorvile 2>/dev/null | grep -q '^ii'; }
 
-# The flags Debian's own packages are built with, hardening included.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DQUORVILE_DESKTOP=ON \
-  -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null || fail "configure failed"
-cmake --build "$dir" --parallel 6 >/dev/null || fail "build failed"
-rm -f "$dir"/package/*.deb
-(cd "$dir" && cpack -G DEB >/dev/null) || fail "cpack failed"
-debs=("$dir"/package/quorvile_*_amd64.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single quorvile_*_amd64.deb in $dir/package"
-deb=$(realpath "${debs[0]}")
-echo "package: $deb"
-dpkg-deb -f "$deb" Package Version Depends
-# quorvile-render opens libpng only for a PNG: no shared-library dependency
-# shows it, so the package must name it.
-dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libpng16-16( |,|$)' || fail "Depends lacks libpng16-16"
+# Files and directories as a packager's umask gives them, whatever the caller's
+# (under 077 an installed /usr/share/doc/quorvile would be unreadable to users).
+umask 022
+# Every time stamp in the package: the last commit's, unless the caller says.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+    fail "not a git clone: set SOURCE_DATE_EPOCH to the release's time"
+fi
+export SOURCE_DATE_EPOCH
+echo "package: SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T UTC'))"
 
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
 trap 'rm -rf "$tmp"' EXIT
 
-# The ecosystem's own checks. lintian: no error, no warning (infos are
-# shown), run as a user without privileges as it asks.
-cp "$deb" "$tmp/" && chmod 644 "$tmp/${deb##*/}"
+# Builds the package from the source folder $1 in its build folder $2 and
+# prints the .deb's full name. The flags are the ones Debian's own packages
+# are built with, hardening included. The source folder is mapped to "."
+# (-ffile-prefix-map), so that no path of the builder's reaches the programs'
+# debug data and, through it, their build ids: dpkg-buildflags maps it too,
+# but not when the path holds a space, so it is given here again, quoted for
+# the shell that runs the compiler.
+build_deb() (
+  cd "$1" || exit 1
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  cmake -S . -B "$2" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DQUORVILE_DESKTOP=ON \
+    -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) \"-ffile-prefix-map=$PWD=.\"" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null || fail "configure failed in $1"
+  cmake --build "$2" --parallel 4 >/dev/null || fail "build failed in $1"
+  rm -f "$2"/package/*.deb
+  (cd "$2" && cpack -G DEB >/dev/null) || fail "cpack failed in $1"
+  local debs=("$2"/package/quorvile_*_amd64.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single quorvile_*_amd64.deb in $1/$2/package"
+  realpath "${debs[0]}"
+)
+deb=$(build_deb "$PWD" "$dir") || exit 1
+echo "package: $deb"
+
+# The same package again from a clone of this one in another folder, at
+# another depth: the same bytes. What the working tree changes against the
+# last commit goes into the clone too (tracked changes and new files).
+second="$tmp/a second clone, elsewhere/quorvile"
+git clone -q --no-hardlinks "$PWD" "$second" || fail "cannot clone into $second"
+git diff HEAD --binary | (cd "$second" && git apply --allow-empty) || fail "cannot bring the changes into $second"
+git ls-files -z --others --exclude-standard | xargs -0r cp --parents -t "$second" ||
+  fail "cannot copy the new files into $second"
+deb2=$(build_deb "$second" build-deb) || exit 1
+sums=$(sha256sum "$deb" "$deb2" | cut -d' ' -f1)
+echo "package: sha256 $(head -n1 <<<"$sums") ($(stat -c %s "$deb") bytes) in $PWD"
+echo "package: sha256 $(tail -n1 <<<"$sums") ($(stat -c %s "$deb2") bytes) in $second"
+if ! cmp -s "$deb" "$deb2"; then
+  diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$deb2") | head -n 20
+  fail "the two builds differ"
+fi
+echo "package: both builds give the same bytes"
+dpkg-deb -f "$deb" Package Version Depends
+# quorvile-render opens libpng only for a PNG: no shared-library dependency
+# shows it, so the package must name it.
+dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libpng16-16( |,|$)' || fail "Depends lacks libpng16-16"
+
+# The ecosystem's own checks. lintian: every tag shown (-I the
+# informational ones, --pedantic the pedantic ones) and none allowed, run as
+# a user without privileges as it asks: on a copy of the package, in a folder
+# of its own that user can enter wherever this clone lies.
+mkdir "$tmp/lintian"
+cp "$deb" "$tmp/lintian/" && chmod 644 "$tmp/lintian/${deb##*/}"
 as_nobody=()
-[ "$(id -u)" -ne 0 ] || as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$tmp")
-out=$("${as_nobody[@]}" lintian --info --fail-on error,warning "$tmp/${deb##*/}" 2>&1) ||
-  fail "lintian: $out"
-echo "lintian: ${out:-no tags}"
+[ "$(id -u)" -ne 0 ] || as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$tmp/lintian")
+out=$(cd "$tmp/lintian" && "${as_nobody[@]}" lintian -I --pedantic --fail-on error,warning,info,pedantic \
+  "${deb##*/}" 2>&1) || fail "lintian: $out"
+[ -z "$out" ] || fail "lintian: $out"
+echo "lintian -I --pedantic: no tags"
 dpkg-deb -x "$deb" "$tmp/root"
 desktop-file-validate "$tmp/root/usr/share/applications/quorvile.desktop" ||
   fail "desktop-file-validate failed"
@@ -73,13 +120,18 @@ echo "man -l: both pages render without warnings"
 
 # Installed for real. A quorvile already installed is not ours to replace.
 installed && fail "quorvile is installed already; remove it first"
-packages_before=$(dpkg-query -W -f='${Package}\n' | sort)
+packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | sed -n 's/^ii *//p' | LC_ALL=C sort; }
+packages_before=$(packages)
 # Nothing but quorvile itself may come in: every dependency is there already.
 plan=$(apt_get install -s --no-install-recommends "$deb" | grep '^Inst ' | cut -d' ' -f2)
 [ "$plan" = quorvile ] || fail "installing would also bring: $(echo $plan)"
 trap 'installed && apt_get remove quorvile >/dev/null; rm -rf "$tmp"' EXIT
 apt_get install --no-install-recommends "$deb" >/dev/null || fail "apt-get install failed"
 installed || fail "quorvile is not installed after apt-get install"
+# What this install added: what came in since, of what apt-get planned (any
+# other package came from someone else installing meanwhile).
+added=$(LC_ALL=C comm -13 <(echo "$packages_before") <(packages) | grep -Fx "$plan")
+[ "$added" = quorvile ] || fail "the install added: $(tr '\n' ' ' <<<"$added")"
 dpkg-query -L quorvile >"$tmp/files"
 echo "installed files:"
 while read -r f; do [ -d "$f" ] || echo "  $f"; done <"$tmp/files"
@@ -111,7 +163,10 @@ for size in 32 48 64 128 256; do
   [ "$(identify -format %wx%h "$icon" 2>/dev/null)" = "${size}x$size" ] || fail "no ${size}x$size icon at $icon"
 done
 [ "$(man -w quorvile-render)" = /usr/share/man/man1/quorvile-render.1.gz ] || fail "man quorvile-render not found"
-echo "desktop entry, icons (32 to 256) and manual pages where they are looked for"
+completion=/usr/share/bash-completion/completions/quorvile-render
+[ "$(bash --norc -c ". $completion && complete -p quorvile-render")" = \
+  "complete -F _quorvile_render quorvile-render" ] || fail "no bash completion at $completion"
+echo "desktop entry, icons (32 to 256), manual pages and bash completion where they are looked for"
 
 # Removed, nothing of it may be left: no file, no directory of its own, no
 # record in dpkg, and no package more or less than before.
@@ -125,5 +180,6 @@ while read -r f; do
   left+=("$f")
 done <"$tmp/files"
 [ ${#left[@]} -eq 0 ] || fail "left behind after removal: ${left[*]}"
-[ "$(dpkg-query -W -f='${Package}\n' | sort)" = "$packages_before" ] || fail "the installed packages changed"
+still=$(LC_ALL=C comm -12 <(echo "$added") <(packages))
+[ -z "$still" ] || fail "installed still after the removal: $still"
 echo "apt-get remove quorvile: none of its $(wc -l <"$tmp/files") paths left"

@@ -51,6 +51,7 @@ stage "sanitizers" bash scripts/sanitize.sh
 stage "fuzzing" bash scripts/fuzz.sh
 stage "determinism" bash scripts/determinism.sh
 stage "formats" bash tests/formats/run.sh build/quorvile-render
+stage "web page" bash tests/web/run.sh
 stage "desktop end to end" labelled e2e "$jobs"
 stage "windows build" bash scripts/build-windows.sh
 stage "windows under wine" labelled wine 1

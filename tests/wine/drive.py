@@ -748,7 +748,33 @@ CASES = {
 }
 
 
+def probe_windows(win, work):
+    """The probe's windows, for the checks of run.sh that need no drive."""
+    d = Drive.__new__(Drive)
+    d.win, d.work = Path(win), Path(work)
+    d.probe_exe = d.win / "tests/wine/win32_probe.exe"
+    d.probe()
+    return d
+
+
+def dialog_shows(win, work, title, text):
+    """The active top-level dialog whose title starts with title shows a
+    visible control whose text holds text."""
+    d = probe_windows(win, work)
+    for top in d.tops():
+        if top["class"] == DIALOG and top["title"].startswith(title) and \
+                top["active"] == top["hwnd"]:
+            return any(c["visible"] and text in c["text"] for c in d.children(top))
+    return False
+
+
 def main(argv):
+    # For run.sh: drive.py --dialog-shows WINDOWS_BUILD WORK TITLE TEXT, and
+    # drive.py --window WINDOWS_BUILD WORK TITLE CLASS (is there such a window).
+    if argv[1:2] == ["--dialog-shows"] and len(argv) == 6:
+        return 0 if dialog_shows(*argv[2:6]) else 1
+    if argv[1:2] == ["--window"] and len(argv) == 6:
+        return 0 if probe_windows(argv[2], argv[3]).top(argv[4], argv[5]) else 1
     if argv[1:] == ["--list"]:
         for name, (_, screen) in CASES.items():
             print(name, screen)

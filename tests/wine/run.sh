@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build under wine, in a private Xvfb, in sections:
 #   build         the .exe files need only system DLLs; the zip holds the
-#                 programs and the README;
+#                 stripped programs, the README, the licence and the copyright;
 #   unit          the Windows unit suite (ctest, through wine);
 #   pictures      quorvile-render.exe writes the same bytes as the Linux build's
 #                 quorvile-render for all nine paths and four colour pairs;
@@ -18,11 +18,17 @@
 #   resources     the version resource and the manifest, read back from both
 #                 .exe files (win32_probe, and windres), against project()'s
 #                 version;
-#   install       the setup program, silently: the files, the Start-menu entry
+#   install       the setup program, silently: the files (the programs
+#                 stripped, with icon and copyright), the Start-menu entry
 #                 (read back with link_probe.exe) and the uninstall key; the
 #                 drive of the installed program opened from that entry as
-#                 the desktop opens it (link_probe.exe open); the
-#                 silent uninstall; and the prefix left as it was.
+#                 the desktop opens it (link_probe.exe open); the silent
+#                 uninstall; the interactive install's pages (the licence,
+#                 the folder, "Run quorvile" starting the program); a folder
+#                 given with /D= remembered by the next install; an older
+#                 version refused over a newer one (asked interactively)
+#                 unless /ALLOWDOWNGRADE; the uninstall removing the folders
+#                 the install made; and the prefix left as it was.
 #
 #   tests/wine/run.sh --list
 #   tests/wine/run.sh [WINDOWS_BUILD [LINUX_BUILD [SECTION...]]]
@@ -106,6 +112,22 @@ stop_all() {
   fi
 }
 trap stop_all EXIT
+# Runs a Windows program in the background with wine; its process id goes to
+# FILE.pid and its exit code, once it ends, to FILE.
+launch() {
+  local file=$1 dir=$2
+  shift 2
+  rm -f "$file" "$file.pid"
+  (
+    cd "$dir" || exit
+    wine "$@" >>"$work/programs.log" 2>&1 &
+    echo $! >"$file.pid"
+    wait $!
+    echo $? >"$file"
+    rm -f "$file.pid"
+  ) &
+}
+
 # ---- build ----------------------------------------------------------------
 
 section_build() {
@@ -129,13 +151,18 @@ section_build() {
     [ -n "$zip" ] || { echo "  no zip in $win/package"; return 1; }
     folder=$(basename "$zip" .zip)
     [ "$(cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ')" = \
-      "$folder/README.md $folder/quorvile-render.exe $folder/quorvile.exe " ]
+      "$folder/LICENSE.txt $folder/README.md $folder/copyright.txt $folder/quorvile-render.exe $folder/quorvile.exe " ] &&
+      rm -rf "$work/zip" && mkdir "$work/zip" && (cd "$work/zip" && cmake -E tar xf "$zip") &&
+      cmp -s "$win/stripped/quorvile.exe" "$work/zip/$folder/quorvile.exe" &&
+      cmp -s "$win/stripped/quorvile-render.exe" "$work/zip/$folder/quorvile-render.exe" &&
+      cmp -s LICENSE "$work/zip/$folder/LICENSE.txt" && cmp -s data/copyright "$work/zip/$folder/copyright.txt"
   }
   check "quorvile.exe needs only system DLLs" imports_are_system_dlls "$win/quorvile.exe"
   check "quorvile-render.exe needs only system DLLs" imports_are_system_dlls "$win/quorvile-render.exe"
   check "quorvile.exe is a GUI program" subsystem_is "$win/quorvile.exe" "Windows GUI"
   check "quorvile-render.exe is a console program" subsystem_is "$win/quorvile-render.exe" "Windows CUI"
-  check "the zip holds the two programs and the README" zip_holds_programs_and_readme
+  check "the zip holds the two stripped programs, the README, the licence and the copyright" \
+    zip_holds_programs_and_readme
 }
 
 # ---- unit -----------------------------------------------------------------
@@ -294,12 +321,27 @@ section_install() {
     grep -rls quorvile "${XDG_DATA_HOME:-$HOME/.local/share}/applications" \
       "${XDG_CONFIG_HOME:-$HOME/.config}/menus" 2>/dev/null | LC_ALL=C sort
   }
+  setup_ended_with() { poll test -s "$work/setup-code" && [ "$(cat "$work/setup-code")" = "$1" ]; }
+  main_line_shown() { python3 tests/wine/drive.py --window "$win" "$work" quorvile QuorvileWindow; }
+  main_is_gone() { ! main_line_shown; }
+  installed_is_stripped() {
+    local headers
+    headers=$(x86_64-w64-mingw32-objdump -h "$1") || return 1
+    ! grep -q ' \.debug_' <<<"$headers" && [ -z "$(x86_64-w64-mingw32-nm "$1" 2>/dev/null)" ]
+  }
+  installed_has_resources() {
+    local rc
+    rc=$(x86_64-w64-mingw32-windres -i "$1" -O rc 2>/dev/null)
+    grep -q '^1 14 /\* RT_GROUP_ICON \*/' <<<"$rc" &&
+      grep -qF 'VALUE "LegalCopyright", "Copyright 2026 The quorvile developers. MIT licence."' <<<"$rc"
+  }
   local version=${setup##*/quorvile-}
   version=${version%%-windows-*}
   echo "  installer: $(basename "$setup"), $(stat -c %s "$setup") bytes"
 
-  check "(nothing of quorvile in the prefix before)" \
-    test ! -e "$installed" -a ! -e "$entry_file" -a "$(key_exists && echo key)" = "" ||
+  check "(nothing of quorvile in the prefix before, nor C:\\Apps)" \
+    test ! -e "$installed" -a ! -e "$entry_file" -a "$(key_exists && echo key)" = "" \
+    -a ! -e "$WINEPREFIX/drive_c/Apps" ||
     echo "  (an earlier run was stopped half-way: remove $WINEPREFIX to start afresh)"
   drive_files >"$work/before.txt"
   menu_entries >"$work/menus-before.txt"
@@ -320,15 +362,22 @@ section_install() {
   files=$(cd "$installed" && find . -printf '%P %s\n' | LC_ALL=C sort | sed '/^ /d')
   echo "  installed in $folder:"
   sed 's/^/    /' <<<"$files"
-  check "the programs, the README, the copyright and the uninstaller, nothing else" \
+  check "the programs, the README, the licence, the copyright and the uninstaller, nothing else" \
     test "$(cut -d' ' -f1 <<<"$files" | tr '\n' ' ')" = \
-    "README.md Uninstall.exe copyright.txt quorvile-render.exe quorvile.exe "
-  local name source
-  for name in quorvile.exe quorvile-render.exe README.md; do
-    source="$win/$name"
-    [ "$name" = README.md ] && source=README.md
-    check "$name is the build's" cmp -s "$source" "$installed/$name"
+    "LICENSE.txt README.md Uninstall.exe copyright.txt quorvile-render.exe quorvile.exe "
+  local name
+  for name in quorvile.exe quorvile-render.exe; do
+    check "$name is the build's, stripped" cmp -s "$win/stripped/$name" "$installed/$name"
+    check "... with no debug data or symbol table" installed_is_stripped "$installed/$name"
+    check "... smaller than the build's" \
+      test "$(stat -c %s "$installed/$name")" -lt "$(stat -c %s "$win/$name")"
+    check "... with the icon and the copyright" installed_has_resources "$installed/$name"
   done
+  echo "  quorvile.exe $(stat -c %s "$win/quorvile.exe") bytes built," \
+    "$(stat -c %s "$installed/quorvile.exe") installed; quorvile-render.exe" \
+    "$(stat -c %s "$win/quorvile-render.exe") built, $(stat -c %s "$installed/quorvile-render.exe") installed"
+  check "README.md is the README" cmp -s README.md "$installed/README.md"
+  check "LICENSE.txt is the licence" cmp -s LICENSE "$installed/LICENSE.txt"
   check "copyright.txt is the package's copyright" cmp -s data/copyright "$installed/copyright.txt"
 
   # The Start-menu entry, as the shell reads it back.
@@ -390,22 +439,106 @@ section_install() {
 
   # -- The silent uninstall, the way "Apps & features" runs it --
 
-  local quiet
-  quiet=$(sed -n 's/^QuietUninstallString //p' <<<"$values")
-  [[ $quiet =~ ^\"([^\"]*)\"\ (.*)$ ]] || BASH_REMATCH=(- "$quiet" "")
-  start=$(milliseconds)
-  wine "${BASH_REMATCH[1]}" ${BASH_REMATCH[2]} >>"$work/programs.log" 2>&1
-  code=$?
-  # The uninstaller runs a copy of itself from the temporary folder and
-  # returns at once: the folder going away is the end.
-  check "the silent uninstall starts with exit code 0" test "$code" = 0
-  check "... and removes the folder" poll test ! -e "$installed"
-  echo "  uninstall: $(($(milliseconds) - start)) ms"
-  check "... the Start-menu entry" test ! -e "$entry_file"
-  check "... and the uninstall key" test "$(key_exists && echo key)" = ""
+  # Runs the key's QuietUninstallString and waits until FOLDER is gone. The
+  # uninstaller runs a copy of itself from the temporary folder and returns
+  # at once: the folder going away is the end.
+  quiet_uninstall() {
+    local quiet
+    quiet=$(sed -n 's/^QuietUninstallString //p' <<<"$values")
+    [[ $quiet =~ ^\"([^\"]*)\"\ (.*)$ ]] || BASH_REMATCH=(- "$quiet" "")
+    start=$(milliseconds)
+    wine "${BASH_REMATCH[1]}" ${BASH_REMATCH[2]} >>"$work/programs.log" 2>&1
+    code=$?
+    check "the silent uninstall starts with exit code 0" test "$code" = 0
+    check "... and removes $2" poll test ! -e "$1"
+    echo "  uninstall: $(($(milliseconds) - start)) ms"
+    check "... the Start-menu entry" test ! -e "$entry_file"
+    check "... and the uninstall key" test "$(key_exists && echo key)" = ""
+    timeout 30 wineserver -w  # the uninstaller's copy has ended
+  }
+  quiet_uninstall "$installed" "the folder"
   check "... and leaves the user's pictures" \
     test "$(ls -A "$profile/Pictures" | tr '\n' ' ')" = "seed.bmp seed.txt "
-  timeout 30 wineserver -w  # the uninstaller's copy has ended
+  check "... and Program Files" test -d "$WINEPREFIX/drive_c/Program Files"
+
+  # -- The interactive install: its pages, and "Run quorvile" at the end --
+
+  # The installer's window is the active one and shows a control with TEXT.
+  # Each page is left with its button's access key, wherever the focus is.
+  setup_shows() { python3 tests/wine/drive.py --dialog-shows "$win" "$work" "quorvile Setup" "$1"; }
+  launch "$work/setup-code" "$work" "$setup"
+  check "interactively: the welcome page" poll setup_shows "&Next >"
+  keys alt+n
+  check "... the licence page, the MIT licence" \
+    poll setup_shows "quorvile is free software, released under the MIT licence:"
+  keys alt+n
+  check "... the folder, Program Files' when none is remembered" poll setup_shows "$folder"
+  keys alt+i
+  check "... the last page offers Run quorvile" poll setup_shows "Run quorvile"
+  keys alt+f
+  check "... Finish ends the installer with exit code 0" setup_ended_with 0
+  check "... and runs quorvile" poll main_line_shown
+  wine taskkill /im quorvile.exe >>"$work/programs.log" 2>&1  # asks it to close, as a user would
+  check "... which closes again" poll main_is_gone
+  timeout 30 wineserver -w
+  poll key_values
+  quiet_uninstall "$installed" "the folder"
+
+  # -- A folder of one's own, remembered; no older version over a newer one --
+
+  # Installed with /D= into a folder whose parent is new too; installed
+  # again without /D=, it must replace that copy, not add one in Program
+  # Files.
+  local own='C:\Apps\quorvile' own_dir="$WINEPREFIX/drive_c/Apps/quorvile"
+  wine "$setup" /S "/D=$own" >>"$work/programs.log" 2>&1
+  code=$?
+  check "/D=$own installs with exit code 0" test "$code" = 0
+  check "... there" poll test -f "$own_dir/Uninstall.exe"
+  check "... and not in Program Files" test ! -e "$installed"
+  poll key_values
+  check "... with the InstallLocation $own" grep -qxF "InstallLocation $own" <<<"$values"
+  echo "older" >"$own_dir/README.md"  # the next install must replace it
+  wine "$setup" /S >>"$work/programs.log" 2>&1
+  code=$?
+  check "installed again without /D=: exit code 0" test "$code" = 0
+  check "... into the remembered $own" cmp -s README.md "$own_dir/README.md"
+  check "... and nothing in Program Files" test ! -e "$installed"
+  poll key_values
+  check "... with the same InstallLocation" grep -qxF "InstallLocation $own" <<<"$values"
+  check "... and one Start-menu entry, to that copy" \
+    test "$(wine "$win/tests/wine/link_probe.exe" "$entry" 2>/dev/null | tr -d '\r' |
+      sed -n 's/^target=//p')" = "$own\\quorvile.exe"
+
+  # A newer version installed (as its key says): the silent install of this
+  # older one refuses and changes nothing, unless /ALLOWDOWNGRADE is given.
+  wine reg add "$key" /v DisplayVersion /d 99.0.0 /f /reg:64 >/dev/null 2>&1
+  echo "newer" >"$own_dir/README.md"
+  wine "$setup" /S >>"$work/programs.log" 2>&1
+  code=$?
+  check "over version 99.0.0 the silent install refuses, exit code 2" test "$code" = 2
+  check "... leaving the files" test "$(cat "$own_dir/README.md")" = newer
+  check "... and the key's version" test "$(reg_value "$key" DisplayVersion)" = 99.0.0
+  # Interactively it asks, naming both versions; No leaves all as it was.
+  downgrade_question() {
+    python3 tests/wine/drive.py --dialog-shows "$win" "$work" "" \
+      "quorvile 99.0.0 is installed, which is newer than this version, $version."
+  }
+  launch "$work/setup-code" "$work" "$setup"
+  check "interactively, it asks before replacing 99.0.0 with $version" poll downgrade_question
+  keys n
+  check "... No ends it with exit code 2" setup_ended_with 2
+  check "... leaving the files" test "$(cat "$own_dir/README.md")" = newer
+  check "... and the key's version" test "$(reg_value "$key" DisplayVersion)" = 99.0.0
+  wine "$setup" /S /ALLOWDOWNGRADE >>"$work/programs.log" 2>&1
+  code=$?
+  check "with /ALLOWDOWNGRADE it installs, exit code 0" test "$code" = 0
+  check "... the files" cmp -s README.md "$own_dir/README.md"
+  check "... and the key's version $version" test "$(reg_value "$key" DisplayVersion)" = "$version"
+  check "... still in the remembered folder" test ! -e "$installed"
+
+  # Uninstalled: the folder and the parent the first install made go too.
+  poll key_values
+  quiet_uninstall "$WINEPREFIX/drive_c/Apps" "$own and C:\\Apps, which the install made"
 
   # What is left is the uninstaller's copy in the temporary folder, which
   # Windows deletes at the next start: that is done here, and the prefix is
@@ -415,8 +548,9 @@ section_install() {
   left=$(LC_ALL=C comm -13 "$work/before.txt" "$work/after.txt")
   pending=$(reg_value "$session" PendingFileRenameOperations)
   not_the_copy() { grep -v -e '^$' -e '\\~nsu[0-9A-Za-z]*\.tmp' -e '/~nsu[0-9A-Za-z]*\.tmp'; }
-  check "the uninstaller leaves only its copy, for the next start" \
+  check "the uninstallers leave only their copies, for the next start" \
     test "$(not_the_copy <<<"$left")" = "" -a "$(sed 's/\\0/\n/g' <<<"$pending" | not_the_copy)" = ""
+  [ -z "$(not_the_copy <<<"$left")" ] || not_the_copy <<<"$left" | sed 's/^/  left: /'
   sed -n 's|^\(users/[^/]*/Temp/~nsu[0-9A-Za-z]*\.tmp\)$|\1|p' <<<"$left" |
     while read -r copy; do rm -rf "${WINEPREFIX:?}/drive_c/$copy"; done
   if [ -n "$pending" ] && [ -z "$pending_before" ]; then
