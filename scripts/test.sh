@@ -2,9 +2,10 @@
 # Builds everything and runs every test: the unit suite, the same suite under
 # ASan+UBSan, a bounded fuzz run, the cross-compiler determinism check, the
 # renderer's PNG and SVG files through independent readers, the desktop
-# program end to end (Xvfb alone, openbox, scale 2, weston), the Windows build
-# under Wine with its PNG and SVG files and its installer installed and
-# removed, and the Debian package built, checked, installed and removed.
+# program end to end (Xvfb alone, six window managers, scales 2 and 3, AT-SPI,
+# weston), the Windows build under Wine with its PNG and SVG files and its
+# installer installed and removed, and the Debian package built, checked,
+# installed and removed.
 # Installs the Debian 12 packages it needs when they are missing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
