@@ -78,6 +78,11 @@ UiEvent UiWaitEvent();
 // repaints the canvas at once. Returns false when there is no canvas.
 bool UiPaintCanvas(const Picture& picture);
 
+// Tells assistive technology, in words, what the canvas shows now (the canvas
+// is named "quorvile picture" and presented as an image when created). Does
+// nothing when there is no canvas.
+void UiDescribeCanvas(const char* text);
+
 // ---- Dialogs --------------------------------------------------------------
 
 // Opens the modal colour dialog with black preselected and the run's custom

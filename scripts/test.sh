@@ -2,9 +2,10 @@
 # Builds everything and runs every test: the unit suite, the same suite under
 # ASan+UBSan, a bounded fuzz run, the cross-compiler determinism check, the
 # renderer's PNG and SVG files through independent readers, the desktop
-# program end to end (Xvfb alone, openbox, scale 2, weston), the Windows build
-# under Wine with its PNG and SVG files and its installer installed and
-# removed, and the Debian package built, checked, installed and removed.
+# program end to end (Xvfb alone, six window managers, scales 2 and 3, AT-SPI,
+# weston), the browser page in headless Chromium, the Windows build under
+# Wine with its PNG and SVG files and its installer installed and removed, and
+# the Debian package built twice and compared, checked, installed and removed.
 # Installs the Debian 12 packages it needs when they are missing (MPFR for
 # the unit suite only: the programs never link it).
 set -uo pipefail
@@ -12,6 +13,7 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev libbenchmark-dev \
   xvfb xauth xdotool x11-utils libx11-dev imagemagick openbox weston locales gettext-base \
+  dbus-daemon fluxbox icewm i3-wm xfwm4 metacity wmctrl at-spi2-core python3-pyatspi \
   g++-mingw-w64-x86-64 wine wine64 inotify-tools python3 libmpfr-dev btrfs-progs e2fsprogs \
   xfsprogs || exit 1
 

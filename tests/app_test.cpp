@@ -259,6 +259,40 @@ TEST_F(AppTest, WrongIdShowsTheMessageAndOnlyTheBackground) {
   app.picture.reset();
 }
 
+// The canvas's description for assistive technology follows every command
+// that redraws it: path, drawing colour, background, as #RRGGBB.
+TEST_F(AppTest, CanvasDescriptionFollowsThePicture) {
+  struct Row {
+    const char* name;
+    std::vector<UiEvent> events;
+    std::vector<int> colours;
+    const char* description;
+  };
+  const Row rows[] = {
+      {"at start", {}, {}, "path 1, drawing colour #FFFFFF on #000000"},
+      {"path 7", {Menu(10)}, {}, "path 7, drawing colour #FFFFFF on #000000"},
+      {"both colours, then path 7",
+       {Menu(2), Menu(3), Menu(10)},
+       {0x00402010, 0x0000CCFF},
+       "path 7, drawing colour #FFCC00 on #102040"},
+      {"cancelled colour", {Menu(12), Menu(3)}, {}, "path 9, drawing colour #FFFFFF on #000000"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeReset();
+    Fake().colourAnswers.assign(row.colours.begin(), row.colours.end());
+    RunWith(row.events);
+    EXPECT_EQ(Fake().canvasDescription, row.description);
+  }
+  FakeReset();
+  Fake().canvasExists = true;
+  app.picture = std::make_unique<Picture>();
+  app.backgroundColour = 0x00563412;
+  DrawPath(10);
+  EXPECT_EQ(Fake().canvasDescription, "no path on #123456");
+  app.picture.reset();
+}
+
 TEST_F(AppTest, QuitEndsTheLoopAtOnce) {
   EXPECT_EQ(RunWith({Menu(1), Menu(12)}), 0);
   EXPECT_EQ(app.currentPath, 1);

@@ -90,6 +90,11 @@ bool UiPaintCanvas(const Picture& picture) {
   return true;
 }
 
+// Kept apart from the calls: a description goes with every paint.
+void UiDescribeCanvas(const char* text) {
+  if (fake->canvasExists) fake->canvasDescription = text;
+}
+
 int ChooseColour() {
   Record("ChooseColour");
   ++fake->colourDialogs;

@@ -32,6 +32,7 @@ struct FakeUi {
   bool canvasExists = false;
   Picture canvas;  // white when created, then what UiPaintCanvas copied
   int canvasPaints = 0;
+  std::string canvasDescription;  // what UiDescribeCanvas gave last
   int colourDialogs = 0;
   bool shutDown = false;
 };

@@ -10,9 +10,18 @@
 //   a menu holds the keyboard, the program maps it to the close event itself.
 //   The window is centred on the primary monitor with its client area as its
 //   outer size, and centred again by its frame once an X window manager
-//   reports the frame's extents; static gravity places the client area
-//   exactly. Wayland lets no program place its window: there the compositor
-//   does. Fullscreen and maximised states are undone at once.
+//   reports the frame's extents (or, for one that reports none, such as i3,
+//   by the manager's own window round it once mapped), in device pixels at
+//   any whole-number scale; static gravity places the client area exactly.
+//   Wayland lets no program place its window: there the compositor does.
+//   The window is a normal one, in the taskbar; its caption's buttons are
+//   the window manager's choice (openbox gives every normal window a
+//   minimise button). Its size is fixed: fullscreen and maximised states,
+//   full or in one direction, are undone at once, and a size set by another
+//   program or a manager that ignores the size hints is put back, once for
+//   each new size (a tiled window's size in i3 is i3's). To assistive
+//   technology the canvas is an image named "quorvile picture", described
+//   by the program after each command.
 // CONFIGURATION: none read. Before gtk_init the layer sets GSETTINGS_BACKEND=
 //   memory (the colour dialog's custom colours live for the run only) and
 //   GDK_GL=disable (GDK would otherwise load an OpenGL driver the program never
@@ -60,8 +69,10 @@ struct GtkPlatform {
   cairo_surface_t* windowSurface = nullptr;  // X11 only: the native window, for repaints at once
   int windowSurfaceScale = 0;                // the scale factor windowSurface was made for
   int canvasX = 0, canvasY = 0;              // in the client area, below the menu bar
+  int canvasWidth = 0, canvasHeight = 0;     // the buffer's size; the widget may show less
   bool canvasExposed = false;                // painting before the first expose would be lost
   bool frameCentred = false;                 // centred once by the frame's extents
+  int refusedWidth = 0, refusedHeight = 0;   // a size put back once, not again while it stays
   GtkWidget* menuBar = nullptr;
   bool menuBarAttached = false;
   int menuBarHeight = 0;
@@ -213,61 +224,186 @@ void RepaintCanvasNow() {
   cairo_region_destroy(region);
 }
 
-// Centres the window's outer frame on the primary monitor by integer
-// division, its client area inset by the frame's extents; a frame larger
-// than the monitor starts at its edge.
-void CentreWindow(GdkRectangle frame) {
-  GdkDisplay* display = gtk_widget_get_display(platform.window);
+// The frame around the client area in device pixels: the client area's
+// offset in the frame, and the frame's extra width and height.
+struct Frame {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+// The primary monitor in device pixels. GDK gives it in logical pixels,
+// divided by the scale factor and rounded down; a monitor that reaches the
+// screen's right or bottom edge gets its device size back from the screen's.
+GdkRectangle MonitorInDevicePixels(GdkWindow* top) {
+  GdkDisplay* display = gdk_window_get_display(top);
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return;
-  GdkRectangle screen;
-  gdk_monitor_get_geometry(monitor, &screen);
-  const int outerWidth = platform.clientWidth + frame.width;
-  const int outerHeight = platform.clientHeight + frame.height;
-  gtk_window_move(GTK_WINDOW(platform.window),
-                  screen.x + (screen.width - std::min(outerWidth, screen.width)) / 2 + frame.x,
-                  screen.y + (screen.height - std::min(outerHeight, screen.height)) / 2 + frame.y);
+  GdkRectangle area = {0, 0, 0, 0};
+  if (!monitor) return area;
+  gdk_monitor_get_geometry(monitor, &area);
+  const int scale = gdk_window_get_scale_factor(top);
+  if (scale == 1 || !GDK_IS_X11_WINDOW(top)) return area;
+  Screen* screen = GDK_SCREEN_XSCREEN(gdk_window_get_screen(top));
+  const int screenWidth = WidthOfScreen(screen), screenHeight = HeightOfScreen(screen);
+  const GdkRectangle logical = area;
+  area = {logical.x * scale, logical.y * scale, logical.width * scale, logical.height * scale};
+  if (logical.x + logical.width == screenWidth / scale) area.width = screenWidth - area.x;
+  if (logical.y + logical.height == screenHeight / scale) area.height = screenHeight - area.y;
+  return area;
 }
 
-// X11: the frame's extents as the window manager reports them
-// (_NET_FRAME_EXTENTS: left, right, top, bottom), in logical pixels, as the
-// offset of the client area in the frame and the frame's extra size.
-bool FrameExtents(GdkWindow* top, GdkRectangle* frame) {
-  Display* display = GDK_WINDOW_XDISPLAY(top);
+// Centres the window's outer frame on the primary monitor by integer
+// division, in device pixels (at a scale factor of N a logical position
+// would put the frame on multiples of N only); a frame larger than the
+// monitor starts at its edge. Static gravity: the position asked for is the
+// client area's, inset by the frame. Elsewhere than X11 it is GTK's logical
+// position, which the compositor may ignore.
+void CentreWindow(const Frame& frame, bool beforeShown) {
+  GtkWindow* window = GTK_WINDOW(platform.window);
+  GdkWindow* top = gtk_widget_get_window(platform.window);
+  if (!top) return;
+  const int scale = gdk_window_get_scale_factor(top);
+  const GdkRectangle screen = MonitorInDevicePixels(top);
+  if (screen.width <= 0 || screen.height <= 0) return;
+  const int outerWidth = platform.clientWidth * scale + frame.width;
+  const int outerHeight = platform.clientHeight * scale + frame.height;
+  const int x = screen.x + (screen.width - std::min(outerWidth, screen.width)) / 2 + frame.left;
+  const int y = screen.y + (screen.height - std::min(outerHeight, screen.height)) / 2 + frame.top;
+  // Before the window is shown, GTK is told the position (in logical pixels)
+  // that it asks for when it shows the window; on X11 the exact one follows,
+  // then and once the frame is known. GTK is not told again: it would ask for
+  // its logical position once more at its next resize.
+  if (beforeShown) gtk_window_move(window, x / scale, y / scale);
+  if (!beforeShown && GDK_IS_X11_WINDOW(top)) {
+    XMoveWindow(GDK_WINDOW_XDISPLAY(top), GDK_WINDOW_XID(top), x, y);
+  }
+}
+
+// X11: an array property of 32-bit items on the window; false when it is
+// missing or of another type.
+bool WindowProperty(GdkWindow* top, const char* name, Atom wanted, std::vector<long>* items) {
+  GdkDisplay* gdkDisplay = gdk_window_get_display(top);
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  gdk_x11_display_error_trap_push(gdk_window_get_display(top));
+  gdk_x11_display_error_trap_push(gdkDisplay);
   const int status = XGetWindowProperty(
-      display, GDK_WINDOW_XID(top),
-      gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(top), "_NET_FRAME_EXTENTS"), 0,
-      4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
-  gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(top));
-  const bool found = status == Success && type == XA_CARDINAL && format == 32 && count == 4;
+      GDK_WINDOW_XDISPLAY(top), GDK_WINDOW_XID(top),
+      gdk_x11_get_xatom_by_name_for_display(gdkDisplay, name), 0, 64, False, wanted, &type,
+      &format, &count, &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+  const bool found = status == Success && type == wanted && format == 32;
   if (found) {
-    const long* extents = reinterpret_cast<const long*>(data);  // Xlib hands 32-bit items as longs
-    const int scale = gdk_window_get_scale_factor(top);
-    *frame = {static_cast<int>(extents[0] / scale), static_cast<int>(extents[2] / scale),
-              static_cast<int>((extents[0] + extents[1]) / scale),
-              static_cast<int>((extents[2] + extents[3]) / scale)};
+    const long* values = reinterpret_cast<const long*>(data);  // Xlib hands 32-bit items as longs
+    items->assign(values, values + count);
   }
   if (data) XFree(data);
   return found;
 }
 
+// X11: the frame's extents as the window manager reports them
+// (_NET_FRAME_EXTENTS: left, right, top, bottom, in device pixels).
+bool FrameExtents(GdkWindow* top, Frame* frame) {
+  std::vector<long> extents;
+  if (!WindowProperty(top, "_NET_FRAME_EXTENTS", XA_CARDINAL, &extents) || extents.size() != 4) {
+    return false;
+  }
+  *frame = {static_cast<int>(extents[0]), static_cast<int>(extents[2]),
+            static_cast<int>(extents[0] + extents[1]), static_cast<int>(extents[2] + extents[3])};
+  return true;
+}
+
+// X11, for a window manager that reports no extents (i3): the frame is the
+// outermost ancestor of the window below the root, the window manager's own
+// window around it, as far as it has made one; false while there is none.
+bool FrameFromAncestor(GdkWindow* top, Frame* frame) {
+  Display* display = GDK_WINDOW_XDISPLAY(top);
+  GdkDisplay* gdkDisplay = gdk_window_get_display(top);
+  const Window client = GDK_WINDOW_XID(top);
+  Window window = client, root = None, parent = None, outer = None;
+  gdk_x11_display_error_trap_push(gdkDisplay);
+  for (;;) {
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == None) {
+      if (window != client) outer = window;
+      break;
+    }
+    window = parent;
+  }
+  bool found = false;
+  if (outer != None) {
+    XWindowAttributes frameAttributes, clientAttributes;
+    int clientX = 0, clientY = 0;
+    Window child = None;
+    if (XGetWindowAttributes(display, outer, &frameAttributes) &&
+        XGetWindowAttributes(display, client, &clientAttributes) &&
+        XTranslateCoordinates(display, client, outer, 0, 0, &clientX, &clientY, &child)) {
+      const int borderWidth = frameAttributes.border_width;
+      *frame = {clientX + borderWidth, clientY + borderWidth,
+                frameAttributes.width + 2 * borderWidth - clientAttributes.width,
+                frameAttributes.height + 2 * borderWidth - clientAttributes.height};
+      found = frame->width >= 0 && frame->height >= 0;
+    }
+  }
+  gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+  return found;
+}
+
+// True when the window manager tells the frame's extents
+// (_NET_FRAME_EXTENTS in its _NET_SUPPORTED list).
+bool ManagerReportsFrame(GdkWindow* top) {
+  return gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(top),
+                                             gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"));
+}
+
+// X11: whether the window's _NET_WM_STATE holds either maximised atom; GDK
+// reports a maximised state only when it holds both.
+bool MaximisedEitherWay(GdkWindow* top) {
+  std::vector<long> atoms;
+  if (!WindowProperty(top, "_NET_WM_STATE", XA_ATOM, &atoms)) return false;
+  GdkDisplay* display = gdk_window_get_display(top);
+  const long vertical = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_MAXIMIZED_VERT");
+  const long horizontal =
+      gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  return std::any_of(atoms.begin(), atoms.end(),
+                     [&](long atom) { return atom == vertical || atom == horizontal; });
+}
+
 // The window manager tells the frame's extents on the window (asked for
 // before the window is mapped); the first time they are known, the frame is
 // centred. Later changes leave the window where the user may have moved it.
-gboolean OnPropertyNotify(GtkWidget*, GdkEventProperty* event, gpointer) {
+// A maximised state in one direction only (fluxbox offers them) is undone
+// like the full one.
+gboolean OnPropertyNotify(GtkWidget* window, GdkEventProperty* event, gpointer) {
+  if (event->atom == gdk_atom_intern_static_string("_NET_WM_STATE")) {
+    if (event->state == GDK_PROPERTY_NEW_VALUE && MaximisedEitherWay(event->window)) {
+      gtk_window_unmaximize(GTK_WINDOW(window));
+    }
+    return FALSE;
+  }
   if (platform.frameCentred || event->atom != gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")) {
     return FALSE;
   }
-  GdkRectangle frame;
+  Frame frame;
   if (FrameExtents(event->window, &frame)) {
     platform.frameCentred = true;
-    CentreWindow(frame);
+    CentreWindow(frame, false);
+  }
+  return FALSE;
+}
+
+// A window manager that tells no extents has put its frame round the window
+// by the time it maps it: the frame is centred by its own geometry.
+gboolean OnMap(GtkWidget*, GdkEvent* event, gpointer) {
+  GdkWindow* top = event->any.window;
+  if (platform.frameCentred || !GDK_IS_X11_WINDOW(top) || ManagerReportsFrame(top)) return FALSE;
+  Frame frame;
+  if (FrameFromAncestor(top, &frame)) {
+    platform.frameCentred = true;
+    CentreWindow(frame, false);
   }
   return FALSE;
 }
@@ -291,21 +427,6 @@ void RequestFrameExtents(GdkWindow* top) {
              SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
-// Window managers that build the caption's buttons from the window type alone
-// and ignore the Motif functions: there the window is typed as a toolbar, the
-// one type they give a caption with a close box only. Others keep the normal
-// type (a toolbar would leave the taskbar and the window switcher there).
-constexpr const char* kTypeOnlyWindowManagers[] = {"Openbox"};
-
-GdkWindowTypeHint WindowTypeFor(GdkScreen* screen) {
-  if (!GDK_IS_X11_SCREEN(screen)) return GDK_WINDOW_TYPE_HINT_NORMAL;
-  const char* manager = gdk_x11_screen_get_window_manager_name(screen);
-  for (const char* name : kTypeOnlyWindowManagers) {
-    if (std::strcmp(manager, name) == 0) return GDK_WINDOW_TYPE_HINT_TOOLBAR;
-  }
-  return GDK_WINDOW_TYPE_HINT_NORMAL;
-}
-
 // The window's size is fixed: a fullscreen or maximised state, asked for by
 // whatever means the window manager offers, is undone at once.
 gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer) {
@@ -315,6 +436,29 @@ gboolean OnWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer) 
   if (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) {
     gtk_window_unmaximize(GTK_WINDOW(window));
   }
+  return FALSE;
+}
+
+// The window's size is fixed against other programs too (xdotool, wmctrl,
+// a window manager that ignores the size hints): any other size is put back
+// at once. A manager that refuses (i3 keeps a tiled window at the tile's
+// size) answers with the same size again; that size is then left alone, so
+// that the two never trade requests without end.
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer) {
+  GdkWindow* top = event->window;
+  if (event->width == platform.clientWidth && event->height == platform.clientHeight) {
+    platform.refusedWidth = platform.refusedHeight = 0;
+    return FALSE;
+  }
+  if (!GDK_IS_X11_WINDOW(top) || (event->width == platform.refusedWidth &&
+                                  event->height == platform.refusedHeight)) {
+    return FALSE;
+  }
+  platform.refusedWidth = event->width;
+  platform.refusedHeight = event->height;
+  const int scale = gdk_window_get_scale_factor(top);
+  XResizeWindow(GDK_WINDOW_XDISPLAY(top), GDK_WINDOW_XID(top), platform.clientWidth * scale,
+                platform.clientHeight * scale);
   return FALSE;
 }
 
@@ -351,9 +495,28 @@ void AttachMenuBar() {
   platform.menuBarHeight = natural;
   platform.menuBarAttached = true;
   if (platform.canvas) {
-    gtk_layout_move(GTK_LAYOUT(platform.layout), platform.canvas, platform.canvasX,
-                    platform.canvasY + platform.menuBarHeight);
+    // Put again after the bar, so that the bar comes first in the order
+    // assistive technology reads the window in, and only as tall as the rows
+    // that show, so that the extents it reports are what can be seen. The
+    // canvas paints its buffer from its top left all the same.
+    GtkWidget* canvas = platform.canvas;
+    g_object_ref(canvas);
+    gtk_container_remove(GTK_CONTAINER(platform.layout), canvas);
+    const int top = platform.canvasY + platform.menuBarHeight;
+    gtk_widget_set_size_request(canvas, platform.canvasWidth,
+                                std::clamp(platform.clientHeight - top, 0, platform.canvasHeight));
+    gtk_layout_put(GTK_LAYOUT(platform.layout), canvas, platform.canvasX, top);
+    g_object_unref(canvas);
+    platform.canvasExposed = false;
   }
+}
+
+// A menu is realized (its popup window made, not shown) when it is built:
+// assistive technology may choose an entry of a menu that was never open
+// (AT-SPI's doAction), and GTK then grabs for a menu without a window and
+// complains (Gdk-CRITICAL in gtk_grab_add).
+void RealizeMenu(GtkWidget* menu) {
+  gtk_widget_realize(menu);
 }
 
 GtkWidget* CurrentMenu() {
@@ -475,17 +638,15 @@ bool UiOpenWindow(const char* title, int clientWidth, int clientHeight) {
   gtk_widget_set_size_request(platform.layout, clientWidth, clientHeight);
   gtk_container_add(GTK_CONTAINER(window), platform.layout);
 
-  // The frame is unknown until the window manager reports it: first the
-  // client area is centred as if it were the whole window.
-  CentreWindow({0, 0, 0, 0});
-
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(OnDestroy), nullptr);
   g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
   g_signal_connect(window, "window-state-event", G_CALLBACK(OnWindowState), nullptr);
+  g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), nullptr);
+  g_signal_connect(window, "map-event", G_CALLBACK(OnMap), nullptr);
 
   // The window manager is asked for a frame that moves and closes only.
-  gtk_window_set_type_hint(w, WindowTypeFor(gtk_widget_get_screen(window)));
+  gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_NORMAL);
   gtk_widget_add_events(window, GDK_PROPERTY_CHANGE_MASK);
   gtk_widget_realize(window);
   GdkWindow* gdkWindow = gtk_widget_get_window(window);
@@ -498,7 +659,11 @@ bool UiOpenWindow(const char* title, int clientWidth, int clientHeight) {
   }
   SetArrowCursor(window);
 
+  // The frame is unknown until the window manager reports it: first the
+  // client area is centred as if it were the whole window.
+  CentreWindow({}, true);
   gtk_widget_show_all(window);
+  CentreWindow({}, false);
   gtk_window_present(w);
   return true;
 }
@@ -521,10 +686,16 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
   platform.canvasPixels = pixels;
   platform.canvasX = x;
   platform.canvasY = y;
+  platform.canvasWidth = width;
+  platform.canvasHeight = height;
 
   platform.canvas = gtk_drawing_area_new();
   gtk_widget_set_size_request(platform.canvas, width, height);
   gtk_widget_set_can_focus(platform.canvas, FALSE);
+  // To assistive technology the canvas is a named picture.
+  AtkObject* accessible = gtk_widget_get_accessible(platform.canvas);
+  atk_object_set_role(accessible, ATK_ROLE_IMAGE);
+  atk_object_set_name(accessible, "quorvile picture");
   g_signal_connect(platform.canvas, "draw", G_CALLBACK(OnCanvasDraw), nullptr);
   gtk_layout_put(GTK_LAYOUT(platform.layout), platform.canvas, x, y + platform.menuBarHeight);
   gtk_widget_show(platform.canvas);
@@ -572,6 +743,7 @@ void UiAppendTitle(const char* text) {
   GtkWidget* dropDown = gtk_menu_new();
   g_signal_connect(dropDown, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), dropDown);
+  RealizeMenu(dropDown);
   Append(title);
   platform.menus.push_back(dropDown);
   if (!platform.menuBarAttached) AttachMenuBar();
@@ -595,6 +767,7 @@ void UiBeginSubmenu(const char* text) {
   GtkWidget* submenu = gtk_menu_new();
   g_signal_connect(submenu, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), submenu);
+  RealizeMenu(submenu);
   Append(entry);
   platform.menus.push_back(submenu);
 }
@@ -630,6 +803,10 @@ bool UiPaintCanvas(const Picture& picture) {
   cairo_surface_mark_dirty(pixels);
   RepaintCanvasNow();
   return true;
+}
+
+void UiDescribeCanvas(const char* text) {
+  if (platform.canvas) atk_object_set_description(gtk_widget_get_accessible(platform.canvas), text);
 }
 
 // ---- Dialogs --------------------------------------------------------------

@@ -17,7 +17,8 @@
 //   Menus nest at most kMaxMenuDepth deep; a modal dialog disables at most
 //   kMaxModalWindows other windows of the program.
 // CONFIGURATION: none read.
-// DEPENDENCIES: user32, gdi32, comdlg32, comctl32; icon resource 1 from
+// DEPENDENCIES: user32, gdi32, comdlg32, comctl32; ole32 and oleacc, loaded
+//   at run time, for the canvas's role and description; icon resource 1 from
 //   platform/win32/quorvile.rc. Files and paths are platform/win32/file_system.cpp's.
 #ifdef UNICODE
 #error "quorvile's Windows layer uses the ANSI functions; build without UNICODE"
@@ -30,6 +31,8 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <initguid.h>  // oleacc.h's class, interface and property ids defined here
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -87,6 +90,13 @@ struct PlatformData {
   int firstEvent, eventCount;
 
   COLORREF customColours[16];  // the colour dialog's custom colours, kept for the run
+
+  // oleacc's annotation service, through which the canvas is a graphic with
+  // a description for accessibility tools; null where COM or oleacc is
+  // missing. ole32 is looked up at run time, as the DPI functions are.
+  HMODULE ole32;
+  bool comInitialised;
+  IAccPropServices* accessibility;
 };
 
 }  // namespace
@@ -329,6 +339,54 @@ bool UiOpenWindow(const char* title, int clientWidth, int clientHeight) {
   return true;
 }
 
+// The canvas to accessibility tools (MSAA, and UI Automation through it):
+// its name is its window text, its role a graphic, its description set by
+// UiDescribeCanvas. Without COM the canvas keeps its name alone.
+void AnnotateCanvas() {
+  using CoInitializeExFunction = HRESULT(WINAPI*)(void*, DWORD);
+  using CoCreateInstanceFunction = HRESULT(WINAPI*)(REFCLSID, IUnknown*, DWORD, REFIID, void**);
+  platform.ole32 = LoadLibraryA("ole32.dll");
+  if (!platform.ole32) return;
+  const auto coInitializeEx = reinterpret_cast<CoInitializeExFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(platform.ole32, "CoInitializeEx")));
+  const auto coCreateInstance = reinterpret_cast<CoCreateInstanceFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(platform.ole32, "CoCreateInstance")));
+  if (!coInitializeEx || !coCreateInstance) return;
+  // S_FALSE: already initialised on this thread, which must be undone all the same.
+  const HRESULT initialised = coInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  platform.comInitialised = initialised == S_OK || initialised == S_FALSE;
+  void* services = nullptr;
+  if (FAILED(coCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IAccPropServices, &services)) ||
+      !services) {
+    return;
+  }
+  platform.accessibility = static_cast<IAccPropServices*>(services);
+  VARIANT role = {};
+  role.vt = VT_I4;
+  role.lVal = ROLE_SYSTEM_GRAPHIC;
+  platform.accessibility->SetHwndProp(platform.canvas, static_cast<DWORD>(OBJID_CLIENT),
+                                      CHILDID_SELF, PROPID_ACC_ROLE, role);
+}
+
+void ReleaseAnnotations() {
+  if (platform.accessibility) {
+    MSAAPROPID props[] = {PROPID_ACC_ROLE, PROPID_ACC_DESCRIPTION};
+    if (platform.canvas) {
+      platform.accessibility->ClearHwndProps(platform.canvas, static_cast<DWORD>(OBJID_CLIENT),
+                                             CHILDID_SELF, props, 2);
+    }
+    platform.accessibility->Release();
+  }
+  if (platform.comInitialised) {
+    using CoUninitializeFunction = void(WINAPI*)();
+    const auto coUninitialize = reinterpret_cast<CoUninitializeFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(platform.ole32, "CoUninitialize")));
+    if (coUninitialize) coUninitialize();
+  }
+  if (platform.ole32) FreeLibrary(platform.ole32);
+}
+
 bool UiCreateCanvas(int x, int y, int width, int height) {
   if (!platform.window || platform.canvas || width <= 0 || height <= 0) return false;
   BITMAPINFO info = {};
@@ -352,17 +410,22 @@ bool UiCreateCanvas(int x, int y, int width, int height) {
   platform.canvasStride = (width * 3 + 3) & ~3;  // DIB rows are padded to 4 bytes
   std::memset(platform.canvasBits, 0xFF, static_cast<size_t>(platform.canvasStride) * height);
 
-  platform.canvas = CreateWindowExA(0, kCanvasClass, "", WS_CHILD | WS_VISIBLE, x, y, width, height,
-                                    platform.window, nullptr, platform.instance, nullptr);
+  // The window text is the name accessibility tools (MSAA, UI Automation)
+  // give the canvas.
+  platform.canvas = CreateWindowExA(0, kCanvasClass, "quorvile picture", WS_CHILD | WS_VISIBLE, x, y,
+                                    width, height, platform.window, nullptr, platform.instance,
+                                    nullptr);
   if (!platform.canvas) {
     FreeCanvasBuffer();
     return false;
   }
   UpdateWindow(platform.canvas);
+  AnnotateCanvas();
   return true;
 }
 
 void UiShutDown() {
+  ReleaseAnnotations();  // while the canvas still exists
   // The window takes the canvas and an attached menu bar with it.
   if (platform.window) DestroyWindow(platform.window);
   if (platform.bar && !platform.barAttached) DestroyMenu(platform.bar);
@@ -437,6 +500,20 @@ UiEvent UiWaitEvent() {
 }
 
 // ---- Canvas ---------------------------------------------------------------
+
+// The description goes to oleacc's annotation service, which wants UTF-16;
+// the text is the program's own, in ASCII.
+void UiDescribeCanvas(const char* text) {
+  if (!platform.canvas || !platform.accessibility) return;
+  wchar_t wide[128];
+  size_t n = 0;
+  for (; text[n] != 0 && n + 1 < sizeof wide / sizeof wide[0]; ++n) {
+    wide[n] = static_cast<unsigned char>(text[n]);
+  }
+  wide[n] = 0;
+  platform.accessibility->SetHwndPropStr(platform.canvas, static_cast<DWORD>(OBJID_CLIENT),
+                                         CHILDID_SELF, PROPID_ACC_DESCRIPTION, wide);
+}
 
 bool UiPaintCanvas(const Picture& picture) {
   if (!platform.canvas) return false;

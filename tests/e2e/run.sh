@@ -23,8 +23,18 @@
 # from the menu the program builds), e2e_wm_request, e2e_shot_diff and
 # e2e_dialog_probe.so. CTest runs every case by --case (label e2e).
 #
+# The program runs inside a session bus of its own (dbus-run-session), as in
+# a desktop session; one case runs it with none.
+#
+# The window managers' cases (openbox, fluxbox, icewm, i3, xfwm4, metacity)
+# check the window's type and taskbar entry, its allowed actions, that its
+# size holds against other programs and every maximised state, and that its
+# frame is centred at scale factors 1, 2 and 3. The accessibility cases read
+# the program over AT-SPI (tests/e2e/atspi_tree.py).
+#
 # Needs xvfb, xdotool, x11-utils, imagemagick, openbox, weston, locales
-# (localedef) and gettext-base. Cases that need a user other than root run
+# (localedef), gettext-base, dbus-daemon, fluxbox, icewm, i3-wm, xfwm4,
+# metacity, wmctrl, at-spi2-core and python3-pyatspi. Cases that need a user other than root run
 # the program as nobody. Every wait polls an observable state with a time
 # limit. Each case prints "ok NAME" or "FAIL NAME: why"; the last line reads
 # "e2e: N passed, M failed"; the exit status is 1 when any case failed.
@@ -54,6 +64,10 @@ setup() {
   menu_routes_load "$helpers/menu_routes" || return 1
   mkdir -p "$work/pub" && chmod 1777 "$work/pub" && cp "$program" "$work/pub/quorvile" &&
     chmod 755 "$work/pub/quorvile" || { echo "e2e: cannot copy the program"; return 1; }
+  # The session bus's daemon, its messages kept apart from the program's (run
+  # as root it warns that it cannot raise its descriptor limit).
+  printf '%s\n' '#!/bin/sh' "exec dbus-daemon \"\$@\" 2>>$work/pub/dbus-daemon.\$(id -u).log" \
+    >"$work/pub/dbus-daemon" && chmod 755 "$work/pub/dbus-daemon" || return 1
 }
 cleanup() {
   stop_config
@@ -105,7 +119,14 @@ readonly configs=(
   "openbox 1279x1023 1"
   "scale2 2560x1600 2"
   "weston 1024x768 1"
+  "fluxbox 2559x2047 1"
+  "icewm 2559x2047 1"
+  "i3 2559x2047 1"
+  "xfwm4 2559x2047 1"
+  "metacity 2559x2047 1"
 )
+# The configurations that run a window manager.
+readonly window_managers=(openbox fluxbox icewm i3 xfwm4 metacity)
 
 config=xvfb       # the configuration running
 scale=1           # screen pixels a picture pixel takes, each way
@@ -122,17 +143,53 @@ start_config() {  # name, screen, scale
   start_x "$2x24" || return 1
   program_env=(DISPLAY="$DISPLAY")
   case $config in
-    openbox)
-      mkdir -p "$work/wm-home"
-      HOME="$work/wm-home" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-      wm_pid=$!
-      wait_for wm_manages || { echo "openbox did not start"; return 1; }
-      ;;
+    openbox | fluxbox | icewm | i3 | xfwm4 | metacity) start_wm "$config" || return 1 ;;
     scale2) program_env+=(GDK_SCALE=2) ;;
     weston) start_weston || return 1 ;;
   esac
 }
 wm_manages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# Each window manager with a private HOME for its settings, as it comes:
+# icewm with its taskbar, fluxbox with its toolbar. i3 gets the smallest
+# configuration it takes (no bar), its IPC socket in $work; xfwm4 reads its
+# settings over D-Bus (xfconf), so it gets a session bus; metacity keeps
+# them in memory. The two GTK ones start no accessibility bus.
+start_wm() {
+  local home=$work/wm-home log=$work/$1.log
+  mkdir -p "$home"
+  case $1 in
+    openbox) HOME=$home openbox --sm-disable >"$log" 2>&1 & ;;
+    fluxbox)
+      # No wallpaper: fluxbox's setter would find no program to set one with
+      # and say so in a window of its own.
+      mkdir -p "$home/.fluxbox" && echo 'background: none' >"$home/.fluxbox/overlay"
+      HOME=$home fluxbox >"$log" 2>&1 &
+      ;;
+    icewm) HOME=$home icewm >"$log" 2>&1 & ;;
+    i3)
+      printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' \
+        "ipc-socket $work/i3.sock" >"$work/i3.conf"
+      HOME=$home i3 -c "$work/i3.conf" >"$log" 2>&1 &
+      ;;
+    xfwm4)
+      HOME=$home NO_AT_BRIDGE=1 dbus-run-session -- xfwm4 --compositor=off --sm-client-disable \
+        >"$log" 2>&1 &
+      ;;
+    metacity) HOME=$home NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory metacity >"$log" 2>&1 & ;;
+  esac
+  wm_pid=$!
+  # xfwm4 is ended itself, so that dbus-run-session ends its bus with it.
+  if [ "$1" = xfwm4 ]; then
+    local runner=$wm_pid
+    wait_for wm_child "$runner" || { echo "xfwm4 did not start"; return 1; }
+  fi
+  wait_for wm_manages || { echo "$1 did not start"; return 1; }
+}
+wm_child() {
+  local child
+  child=$(pgrep -P "$1" -x xfwm4) && [ -n "$child" ] && wm_pid=$child
+}
 
 # weston's X11 backend shows its one output in an X window as large as the
 # screen; no panel and no animations, so that its frames depend on the
@@ -170,17 +227,22 @@ stop_config() {
 
 # ---- The program ------------------------------------------------------------
 
-# Starts quorvile in directory $1 with a private, empty environment (no session
-# bus, no accessibility bridge), waits for its window and focuses it once.
+# Starts quorvile in directory $1 with a private, empty environment and a
+# session bus of its own (dbus-run-session, as a desktop session gives one; no
+# accessibility bridge), waits for its window and focuses it once.
 # Sets main (the window id) and main_x, main_y (its position on the screen).
 # On Wayland no window can be seen: weston's gets the focus, and the canvas
 # checks find the client area on the screen.
 # Set before a call, for that one start: launch_env (assignments replacing
 # the private HOME and XDG directories), launch_as (a command to run the
-# program under, such as setpriv), launch_closed (fds 0 to 2 closed).
+# program under, such as setpriv), launch_closed (fds 0 to 2 closed, and no
+# bus: dbus-run-session would hand its own descriptors on), launch_no_bus
+# (no session bus at all), launch_scale (GDK_SCALE).
 launch_env=()
 launch_as=()
 launch_closed=""
+launch_no_bus=""
+launch_scale=""
 start_program() {
   stop_program
   local dir=$1 env=$work/env
@@ -193,9 +255,12 @@ start_program() {
       XDG_CACHE_HOME="$env/cache" XDG_STATE_HOME="$env/state" XDG_RUNTIME_DIR="$env/runtime")
   fi
   settings+=("${launch_env[@]}" "${program_env[@]}")
-  local command=("${launch_as[@]}" env -i "${settings[@]}" "$work/pub/quorvile")
+  [ -z "$launch_scale" ] || settings+=(GDK_SCALE="$launch_scale")
+  local bus=(dbus-run-session --dbus-daemon="$work/pub/dbus-daemon" --)
+  [ -z "$launch_no_bus$launch_closed" ] || bus=()
+  local command=("${launch_as[@]}" env -i "${settings[@]}" "${bus[@]}" "$work/pub/quorvile")
   local closed=$launch_closed
-  launch_env=() launch_as=() launch_closed=""
+  launch_env=() launch_as=() launch_closed="" launch_no_bus="" launch_scale=""
   : >"$work/stdout" && : >"$work/stderr"
   (
     cd "$dir" || exit
@@ -210,6 +275,12 @@ start_program() {
   ) &
   wait_for test -s "$work/pid" || return 1
   program_pid=$(cat "$work/pid")
+  # setpriv and env exec what follows them; dbus-run-session starts the
+  # program as its child, beside the bus daemon.
+  if [ ${#bus[@]} -gt 0 ]; then
+    local runner=$program_pid
+    wait_for program_child "$runner" || { echo "dbus-run-session started no program"; return 1; }
+  fi
   if [ -n "$wayland" ]; then
     main=""
     timeout 5 xdotool windowfocus --sync "$weston_window" || { echo "cannot focus weston"; return 1; }
@@ -224,9 +295,13 @@ start_program() {
   timeout 5 xdotool windowfocus --sync "$main" || { echo "cannot focus the window"; return 1; }
 }
 
+program_child() {
+  local child
+  child=$(pgrep -P "$1" -x quorvile) && [ -n "$child" ] && program_pid=$child
+}
+
 # Windows are looked for by the program's pid as well as by title: a window of
-# the program before may outlive its process for a moment. (setpriv and env
-# exec the program, so the pid is the program's.)
+# the program before may outlive its process for a moment.
 find_main() {
   main=$(program_windows '^quorvile$' | head -n 1)
   [ -n "$main" ]
@@ -443,50 +518,149 @@ paths_case() {
   menu_quit && expect_clean_exit
 }
 
-# ---- openbox: the caption, refused states, the frame --------------------------
+# ---- Window managers: caption, taskbar, fixed size, centred frame -------------
 
-# The window manager offers close only (and what a fixed-size window keeps:
-# moving, shading, desktops, stacking); fullscreen, maximise and minimise
-# requests are refused; the frame, not the client area, is centred.
+# What each window manager allows a fixed-size window with the program's
+# hints (a normal window, Motif functions move and close, equal minimum and
+# maximum size): the _NET_WM_ALLOWED_ACTIONS that must not be there, "-" for
+# none. openbox builds a normal window's caption from its type alone, with a
+# minimise button whatever the Motif hints say; only types that panels leave
+# out of the taskbar (toolbar, utility) lose it there, and the program keeps
+# the taskbar entry. i3 sets no allowed actions and draws no caption buttons.
+wm_refused_actions() {
+  case $config in
+    openbox) echo "MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE" ;;
+    i3 | xvfb) echo "-" ;;
+    *) echo "MINIMIZE MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE" ;;
+  esac
+}
+
+# A normal window with a taskbar entry (no skip-taskbar state, in the
+# manager's client list, where panels find it), a close box and only what a
+# fixed size leaves; another program's resize (xdotool, wmctrl -e) and every
+# maximised state and fullscreen are undone: the window is 640x480 after each.
 wm_case() {
   start_program "$work" || return 1  # waits for the frame to be centred
   note "frame $frame"
-  local actions
-  actions=$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)
-  grep -q _NET_WM_ACTION_CLOSE <<<"$actions" ||
-    { echo "close not allowed: $actions"; return 1; }
-  ! grep -Eq '_NET_WM_ACTION_(MINIMIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT|FULLSCREEN|RESIZE)' \
-    <<<"$actions" || { echo "more than close: $actions"; return 1; }
-  local geometry
-  geometry=$(window_geometry "$main")
-  for request in fullscreen maximize minimize; do
-    "$helpers/e2e_wm_request" "$main" "$request" || return 1
-  done
-  # The window manager takes requests in order: once the allowed "above" shows,
-  # the three before it have been dealt with.
-  "$helpers/e2e_wm_request" "$main" above && wait_for state_has _NET_WM_STATE_ABOVE ||
-    { echo "the window manager did not take the requests"; return 1; }
+  local props
+  props=$(xprop -id "$main" _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_ALLOWED_ACTIONS)
+  grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL$' <<<"$props" ||
+    { echo "not a normal window: $props"; return 1; }
+  ! grep -q SKIP_TASKBAR <<<"$props" || { echo "kept out of the taskbar: $props"; return 1; }
+  [ -z "$wm_pid" ] || xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$main")" ||
+    { echo "not in the client list: $(xprop -root _NET_CLIENT_LIST)"; return 1; }
+  local refused action
+  refused=$(wm_refused_actions)
+  if [ "$refused" != - ]; then
+    grep -q _NET_WM_ACTION_CLOSE <<<"$props" || { echo "close not allowed: $props"; return 1; }
+    for action in $refused; do
+      ! grep -q "_NET_WM_ACTION_$action" <<<"$props" || { echo "$action allowed: $props"; return 1; }
+    done
+  fi
+  note "allowed: $(sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' <<<"$props" | sed 's/_NET_WM_ACTION_//g')"
+  timeout 5 xdotool windowsize "$main" 800 600 && expect_fixed "xdotool windowsize" || return 1
+  timeout 5 wmctrl -i -r "$main" -e 0,-1,-1,800,600 && expect_fixed "wmctrl -e" || return 1
   local state
-  state=$(xprop -id "$main" _NET_WM_STATE WM_STATE)
-  ! grep -Eq 'FULLSCREEN|MAXIMIZED|HIDDEN|Iconic' <<<"$state" || { echo "state: $state"; return 1; }
-  [ "$(window_geometry "$main")" = "$geometry" ] ||
-    { echo "moved or resized: $(window_geometry "$main"), was $geometry"; return 1; }
+  for state in MAXIMIZED_VERT MAXIMIZED_HORZ "MAXIMIZED_VERT MAXIMIZED_HORZ" FULLSCREEN; do
+    timeout 5 wmctrl -i -r "$main" -b "add,$(tr 'A-Z ' 'a-z,' <<<"$state")" &&
+      expect_fixed "$state" || return 1
+  done
   "$helpers/e2e_wm_request" "$main" close && expect_clean_exit
 }
+# After a request to resize or maximise: once the manager has dealt with it
+# (a state it shows toggled after it), the window is its own size again, with
+# no maximised or fullscreen state.
+expect_fixed() {
+  wm_barrier || { echo "$1: the window manager took no request after it"; return 1; }
+  wait_for is_fixed || { echo "$1: $(window_geometry "$main"), $(xprop -id "$main" _NET_WM_STATE)"; return 1; }
+}
+is_fixed() {
+  [ "$(window_geometry "$main" | cut -d' ' -f3,4)" = "$kWidth $kHeight" ] &&
+    ! xprop -id "$main" _NET_WM_STATE | grep -Eq 'MAXIMIZED|FULLSCREEN'
+}
+# Window managers take requests in order: a state toggled after the others
+# shows once they have been dealt with (above where the manager has it,
+# sticky in i3). Without a window manager every request is the server's and
+# done at once.
+wm_barrier() {
+  [ -n "$wm_pid" ] || return 0
+  local atom=_NET_WM_STATE_ABOVE
+  xprop -root _NET_SUPPORTED | grep -q "$atom" || atom=_NET_WM_STATE_STICKY
+  if state_has "$atom"; then
+    "$helpers/e2e_wm_request" "$main" remove "$atom" && wait_for not_state_has "$atom"
+  else
+    "$helpers/e2e_wm_request" "$main" add "$atom" && wait_for state_has "$atom"
+  fi
+}
 state_has() { xprop -id "$main" _NET_WM_STATE | grep -q "$1"; }
+not_state_has() { ! state_has "$1"; }
+
+# The frame centred at scale factors 2 and 3, in device pixels; a frame
+# larger than the screen starts at its edge.
+scaled_frame_case() {
+  local n
+  for n in 2 3; do
+    launch_scale=$n
+    start_program "$work" && wait_for frame_centred || { echo "scale $n: $frame"; return 1; }
+    note "scale $n: frame $frame"
+    "$helpers/e2e_wm_request" "$main" close && expect_clean_exit || return 1
+  done
+}
+
 # The frame's extents (left, right, top, bottom) around the client area at
-# main_x, main_y; the frame at x = (screen width - frame width) / 2, and so y.
+# main_x, main_y; the frame at x = (screen width - min(frame width, screen
+# width)) / 2, and so y. i3 reports no extents: there the frame is i3's own
+# window round the client, the outermost below the root.
 frame=""
 frame_centred() {
-  local l r t b x y
-  read -r l r t b < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+  local l r t b x y w h
+  read -r x y w h < <(window_geometry "$main")
+  read -r l r t b < <(frame_extents) || return 1
   [ -n "$b" ] || return 1
-  read -r x y _ < <(window_geometry "$main")
-  local w=$((kWidth + l + r)) h=$((kHeight + t + b))
-  frame="${w}x$h at $((x - l)),$((y - t)) (extents $l $r $t $b)"
-  [ $((x - l)) = $(((screen_w - w) / 2)) ] && [ $((y - t)) = $(((screen_h - h) / 2)) ] &&
-    main_x=$x main_y=$y
+  local fw=$((w + l + r)) fh=$((h + t + b))
+  local cx=$(((screen_w - (fw < screen_w ? fw : screen_w)) / 2))
+  local cy=$(((screen_h - (fh < screen_h ? fh : screen_h)) / 2))
+  frame="${fw}x$fh at $((x - l)),$((y - t)) (extents $l $r $t $b)"
+  [ $((x - l)) = "$cx" ] && [ $((y - t)) = "$cy" ] && main_x=$x main_y=$y
 }
+frame_extents() {
+  [ -n "$wm_pid" ] || { echo 0 0 0 0; return; }
+  local extents
+  extents=$(xprop -id "$main" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+  if [ -n "$extents" ] || [ "$config" != i3 ]; then
+    echo "$extents"
+    return
+  fi
+  local window=$main parent root
+  root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+  while parent=$(xwininfo -children -id "$window" | awk '/Parent window id:/ {print $4}') &&
+    [ -n "$parent" ] && [ $((parent)) != $((root)) ]; do
+    window=$parent
+  done
+  [ "$window" != "$main" ] || return 1
+  local fx fy fw fh cx cy cw ch
+  read -r fx fy fw fh < <(window_geometry "$window")
+  read -r cx cy cw ch < <(window_geometry "$main")
+  echo "$((cx - fx)) $((fx + fw - cx - cw)) $((cy - fy)) $((fy + fh - cy - ch))"
+}
+
+# i3 floats a window whose minimum and maximum sizes are equal. Tiled by
+# "floating disable", its size is i3's: i3 answers every resize of a tiled
+# window with the tile's size, and the program, having asked once, leaves it.
+# Floating again, the window is 640x480.
+i3_floating_case() {
+  start_program "$work" || return 1
+  local tree
+  tree=$(i3-msg -s "$work/i3.sock" -t get_tree)
+  grep -q '"floating":"auto_on"' <<<"$tree" || { echo "i3 did not float the window"; return 1; }
+  i3-msg -s "$work/i3.sock" "[id=$main] floating disable" >/dev/null || return 1
+  wait_for size_is_not "$kWidth $kHeight" || { echo "i3 did not tile it: $(window_geometry "$main")"; return 1; }
+  note "tiled: $(window_geometry "$main")"
+  i3-msg -s "$work/i3.sock" "[id=$main] floating enable" >/dev/null || return 1
+  wait_for is_fixed || { echo "floating again: $(window_geometry "$main")"; return 1; }
+  "$helpers/e2e_wm_request" "$main" close && expect_clean_exit
+}
+size_is_not() { [ "$(window_geometry "$main" | cut -d' ' -f3,4)" != "$1" ]; }
 
 # ---- GDK_SCALE=2: the window's size ------------------------------------------
 
@@ -500,6 +674,77 @@ scaled_window_case() {
   [ "$geometry" = "$expected_geometry" ] ||
     { echo "at $geometry, expected $expected_geometry"; return 1; }
   menu_quit && expect_clean_exit
+}
+
+# ---- Assistive technology ----------------------------------------------------
+
+# The program on a session bus of its own that the test can reach too, with
+# GTK's accessibility bridge on: AT-SPI's bus is started from it on demand.
+start_a11y_program() {
+  local home=$work/a11y-home
+  mkdir -p "$home" && rm -f "$work/bus" "$work/bus.pid"
+  env -i PATH="$PATH" HOME="$home" DISPLAY="$DISPLAY" dbus-daemon --session --fork \
+    --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid" 2>>"$work/dbus-a11y.log" ||
+    { echo "no session bus"; return 1; }
+  bus_address=$(head -n 1 "$work/bus")
+  launch_no_bus=1
+  launch_env=(HOME="$home" XDG_RUNTIME_DIR="$work/env/runtime" DBUS_SESSION_BUS_ADDRESS="$bus_address"
+    NO_AT_BRIDGE=0)
+  start_program "$work"
+}
+stop_a11y_bus() { [ ! -s "$work/bus.pid" ] || kill "$(cat "$work/bus.pid")" 2>/dev/null; }
+# The tree as AT-SPI gives it (Debian's python3, which has pyatspi); $1, if
+# given, is a menu item to click through AT-SPI after reading it.
+a11y_tree() {
+  DBUS_SESSION_BUS_ADDRESS=$bus_address timeout 10 /usr/bin/python3 "$here/atspi_tree.py" quorvile \
+    "$@" >"$work/tree.txt" 2>"$work/tree.err"
+}
+# The canvas's line in the tree is $1: image, name, description, extents.
+canvas_line() { a11y_tree && grep -q "^ *0/0/1 $1\$" "$work/tree.txt"; }
+
+# The canvas, read over AT-SPI after two commands (path 7, then a background
+# of #102040): an image named "quorvile picture", described by its path and
+# colours, after the menu bar in the window's order, its extents the rows
+# that show below the bar.
+a11y_case() {
+  needs_bar || return 1
+  start_a11y_program || { stop_a11y_bus; return 1; }
+  menu_path 7 && menu_background && wait_dialog '^Color$' && type_colour '#102040' &&
+    wait_gone "$dialog" || { stop_a11y_bus; return 1; }
+  local want
+  want="image | quorvile picture | path 7, drawing colour #FFFFFF on #102040 | $main_x,$((main_y + bar)) ${kWidth}x$((kHeight - bar)) | showing"
+  wait_for canvas_line "$want" ||
+    { echo "expected $want; the tree:"; cat "$work/tree.txt" "$work/tree.err"; stop_a11y_bus; return 1; }
+  grep -q '^ *0/0/0 menu bar ' "$work/tree.txt" ||
+    { echo "the menu bar is not first:"; cat "$work/tree.txt"; stop_a11y_bus; return 1; }
+  note "$(grep -E '^ *(\.|0|0/0|0/0/0|0/0/1) ' "$work/tree.txt")"
+  menu_quit && expect_clean_exit
+  local status=$?
+  stop_a11y_bus
+  return $status
+}
+
+# A menu item clicked through AT-SPI (doAction) runs its command. GTK 3
+# prints two warnings then, from its own menu item accessible walking past
+# the window to the application object: a GObject invalid cast and a
+# Gtk-CRITICAL in gtk_accessible_get_widget; any GTK 3 program with a menu
+# bar prints them, and nothing the program does changes that walk. Those two
+# are all that is printed.
+a11y_action_case() {
+  needs_bar || return 1
+  start_a11y_program || { stop_a11y_bus; return 1; }
+  expected path7 7 || return 1
+  a11y_tree 7 || { echo "no item 7 to click: $(cat "$work/tree.err")"; stop_a11y_bus; return 1; }
+  expect_canvas path7 || { stop_a11y_bus; return 1; }
+  menu_quit
+  wait_for test -s "$work/rc" && [ "$(cat "$work/rc")" = 0 ] || { echo "exit code $(cat "$work/rc")"; stop_a11y_bus; return 1; }
+  program_pid=""
+  stop_a11y_bus
+  local printed
+  printed=$(grep -v '^$' "$work/stderr" | sed 's/^(quorvile:[0-9]*): //; s/ [0-9:.]*: / /')
+  [ "$printed" = "GLib-GObject-WARNING **: invalid cast from 'GtkToplevelAccessible' to 'GtkAccessible'
+Gtk-CRITICAL **: gtk_accessible_get_widget: assertion 'GTK_IS_ACCESSIBLE (accessible)' failed" ] ||
+    { echo "stderr:"; cat "$work/stderr"; return 1; }
 }
 
 # ---- Cases on plain Xvfb ------------------------------------------------------
@@ -575,8 +820,15 @@ save_case() {
 #              that nothing would stop GTK from making it)
 #   lived-in   HOME with .config/gtk-3.0, .cache and .local/share, and a
 #              recent-files list of another program's
+# Each runs with its own session bus. One more runs the lived-in HOME with no
+# session bus at all: GLib then asks D-Bus to autolaunch one for the display
+# (dbus-launch, of the package dbus-x11), and dbus-launch itself writes
+# ~/.dbus/session-bus/MACHINE-ID-DISPLAY, the new bus's address for later
+# clients, and leaves that bus running. That one file (in its two new
+# directories) is the only change allowed, and only where dbus-launch is
+# installed; the program writes nothing either way.
 readonly home_kinds=(read-only missing lived-in)
-home_case() {
+home_case() {  # kind, "no-bus" for a run without a session bus
   local base=$work/pub/home-$1 home=$work/pub/home-$1/home tmp=$work/pub/tmp-$1
   local dir=$work/pub/save-$1
   rm -rf "$base" "$tmp" "$dir" && mkdir -p "$base" "$tmp" "$dir" &&
@@ -599,19 +851,50 @@ home_case() {
   expected path1 1 || return 1
   launch_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   launch_env=(HOME="$home" TMPDIR="$tmp")
+  [ "${2:-}" != no-bus ] || launch_no_bus=1
   start_program "$dir" || return 1
   menu_save && wait_dialog '^Please choose file to save$' || return 1
   keys ctrl+a && type_text picture && keys Return && wait_gone "$dialog" || return 1
   wait_for cmp -s "$dir/picture.bmp" "$work/path1.bmp" || { echo "picture.bmp is not path 1"; return 1; }
   menu_quit && expect_clean_exit || return 1
+  if [ "${2:-}" = no-bus ]; then
+    autolaunched "$home" || return 1
+    before=$(sed '/^home d /s/ [^ ]*$//' <<<"$before")
+  fi
   local after
   after=$(home_listing "$base")
+  [ "${2:-}" != no-bus ] || after=$(sed '/^home d /s/ [^ ]*$//' <<<"$after")
   [ "$after" = "$before" ] || { echo "HOME changed:"; diff <(echo "$before") <(echo "$after"); return 1; }
   [ -z "$(ls -A "$tmp")" ] || { echo "left in TMPDIR: $(ls -A "$tmp")"; return 1; }
   if [ "$1" = lived-in ]; then
     note "recently-used.xbel untouched: $(md5sum <"$recent" | cut -c1-12), $(stat -c '%s bytes, modified %y' "$recent")"
   fi
 }
+# After a run without a session bus: where dbus-launch is installed, the
+# address file it writes for the display, and nothing else under ~/.dbus; the
+# bus it started is ended, and the file with its directories removed, so that
+# the rest of HOME can be compared (the time of HOME itself aside). Without
+# dbus-launch there is no ~/.dbus.
+autolaunched() {
+  local dbus=$1/.dbus
+  if ! command -v dbus-launch >/dev/null; then
+    [ ! -e "$dbus" ] || { echo "~/.dbus made with no dbus-launch: $(cd "$1" && find .dbus)"; return 1; }
+    note "no session bus, no dbus-launch: nothing written"
+    return 0
+  fi
+  local id
+  id=$(cat /var/lib/dbus/machine-id 2>/dev/null || cat /etc/machine-id) || return 1
+  local file=$dbus/session-bus/$id-${DISPLAY#:}
+  [ "$(cd "$1" && find .dbus | sort | tr '\n' ' ')" = ".dbus .dbus/session-bus .dbus/session-bus/$id-${DISPLAY#:} " ] ||
+    { echo "under ~/.dbus: $(cd "$1" && find .dbus 2>&1 | tr '\n' ' ')"; return 1; }
+  grep -q '^DBUS_SESSION_BUS_ADDRESS=' "$file" || { echo "not an address file: $(cat "$file")"; return 1; }
+  local pid
+  pid=$(sed -n 's/^DBUS_SESSION_BUS_PID=//p' "$file")
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null
+  note "no session bus: dbus-launch wrote ~/.dbus/session-bus/$id-${DISPLAY#:}, nothing else changed"
+  rm -rf "$dbus"
+}
+
 # With HOME missing, the program ended by SIGTERM still leaves nothing in
 # TMPDIR, and exits with 0.
 home_term_case() {
@@ -756,8 +1039,18 @@ add_case() {  # configuration, name, function and arguments
 }
 for row in "${configs[@]}"; do
   read -r name _ <<<"$row"
-  add_case "$name" "[$name] canvas shows path 1" canvas_case
-  add_case "$name" "[$name] Paths then 7 and 3 repaint in place" paths_case
+  case $name in
+    xvfb | openbox | scale2 | weston)
+      add_case "$name" "[$name] canvas shows path 1" canvas_case
+      add_case "$name" "[$name] Paths then 7 and 3 repaint in place" paths_case
+      ;;
+  esac
+  case " ${window_managers[*]} " in
+    *" $name "*)
+      add_case "$name" "[$name] normal window in the taskbar, close only, size held" wm_case
+      add_case "$name" "[$name] frame centred at scale 2 and 3" scaled_frame_case
+      ;;
+  esac
   case $name in
     xvfb)  # the cases that need no configuration of their own
       add_case xvfb "colour cancel and accept" colour_case
@@ -765,6 +1058,8 @@ for row in "${configs[@]}"; do
       for kind in "${home_kinds[@]}"; do
         add_case xvfb "save with a $kind HOME keeps nothing" home_case "$kind"
       done
+      add_case xvfb "save with a lived-in HOME and no session bus: only autolaunch writes" \
+        home_case lived-in no-bus
       add_case xvfb "missing HOME, ended by SIGTERM, leaves nothing" home_term_case
       for locale in "${dialog_locales[@]}"; do
         add_case xvfb "save dialog buttons in $locale" locale_case "$locale"
@@ -774,14 +1069,18 @@ for row in "${configs[@]}"; do
         add_case xvfb "close by $how" close_case "$how"
       done
       add_case xvfb "standard descriptors closed at start" closed_fds_case
+      add_case xvfb "[xvfb] size held, no window manager" wm_case
+      add_case xvfb "accessibility: the canvas a described image after the menu bar" a11y_case
+      add_case xvfb "accessibility: a menu item clicked through AT-SPI" a11y_action_case
+      add_case xvfb "[xvfb] centred at scale 2 and 3" scaled_frame_case
       ;;
     openbox)
-      add_case openbox "[openbox] close only, states refused, frame centred" wm_case
       for how in alt+F4 alt+F4-in-file; do
         add_case openbox "[openbox] close by $how" close_case "$how"
       done
       ;;
     scale2) add_case scale2 "[scale2] window 1280x960, centred" scaled_window_case ;;
+    i3) add_case i3 "[i3] floats by itself, and tiled takes the size i3 gives" i3_floating_case ;;
   esac
 done
 # Screen size, then where the centring rule puts the 640x480 window.

@@ -8,6 +8,9 @@
 //   wm_request WINDOW_ID maximize    _NET_WM_STATE add both _MAXIMIZED_ atoms
 //   wm_request WINDOW_ID minimize    WM_CHANGE_STATE IconicState (ICCCM)
 //   wm_request WINDOW_ID above       _NET_WM_STATE add _NET_WM_STATE_ABOVE
+//   wm_request WINDOW_ID add|remove ATOM
+//                                    _NET_WM_STATE add or remove the one atom
+//                                    (_NET_WM_STATE_MAXIMIZED_VERT, ...)
 // The state requests go to the root window for the window manager. Exit
 // status 0 when sent, 1 when the display or window is bad, 2 for bad usage.
 #include <X11/Xlib.h>
@@ -36,8 +39,11 @@ bool SendToRoot(Display* display, Window window, const char* type, const long (&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: wm_request WINDOW_ID close|fullscreen|maximize|minimize|above\n");
+  if (argc != 3 && !(argc == 4 && (std::strcmp(argv[2], "add") == 0 ||
+                                    std::strcmp(argv[2], "remove") == 0))) {
+    std::fprintf(stderr,
+                 "usage: wm_request WINDOW_ID close|fullscreen|maximize|minimize|above\n"
+                 "       wm_request WINDOW_ID add|remove ATOM\n");
     return 2;
   }
   const Window window = std::strtoul(argv[1], nullptr, 0);
@@ -64,6 +70,10 @@ int main(int argc, char** argv) {
     sent = SendToRoot(display, window, "_NET_WM_STATE",
                       {kNetWmStateAdd, atom("_NET_WM_STATE_MAXIMIZED_VERT"),
                        atom("_NET_WM_STATE_MAXIMIZED_HORZ"), kSourcePager, 0});
+  } else if (argc == 4) {
+    constexpr long kNetWmStateRemove = 0;
+    const long action = std::strcmp(what, "add") == 0 ? kNetWmStateAdd : kNetWmStateRemove;
+    sent = SendToRoot(display, window, "_NET_WM_STATE", {action, atom(argv[3]), 0, kSourcePager, 0});
   } else if (std::strcmp(what, "above") == 0) {
     sent = SendToRoot(display, window, "_NET_WM_STATE",
                       {kNetWmStateAdd, atom("_NET_WM_STATE_ABOVE"), 0, kSourcePager, 0});

@@ -315,6 +315,8 @@ def case_startup(d):
         d.check("canvas style WS_CHILD|WS_VISIBLE, no border",
                 canvas[0]["style"] & ~WS_CLIPSIBLINGS == WS_CHILD_VISIBLE
                 and canvas[0]["exstyle"] == 0)
+        d.check('canvas named "quorvile picture" for accessibility tools (its window text)',
+                canvas[0]["text"] == "quorvile picture")
 
     # The caption shows the program's icon: a black wavy line on the caption's
     # colour. The default icon has other colours.
