@@ -41,6 +41,7 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../drive_lib.sh"  # waiting, the X server, ending by pid
 xvfb_pid=""
 wm_pid=""
 weston_pid=""
@@ -80,24 +81,14 @@ readonly kTimeout=20              # seconds for any one state to show
 # ---- Waiting ----------------------------------------------------------------
 
 # Polls a command until it succeeds; fails after kTimeout seconds.
-wait_for() {
-  local deadline=$((SECONDS + kTimeout))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
+wait_for() { poll_for "$kTimeout" "$@"; }
 
 # ---- Servers ----------------------------------------------------------------
 
 # Starts Xvfb with one screen of the given size on a free display.
 start_x() {
   stop_x
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  wait_for test -s "$work/display" || { echo "Xvfb did not start"; return 1; }
-  export DISPLAY=":$(cat "$work/display")"
+  start_xvfb "$1" -noreset
 }
 
 stop_x() {
@@ -105,11 +96,6 @@ stop_x() {
   xvfb_pid=""
 }
 
-stop_pid() {
-  [ -n "$1" ] || return 0
-  kill "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 
 # ---- Configurations ---------------------------------------------------------
 

@@ -61,6 +61,7 @@ for f in "$win/quorvile.exe" "$win/quorvile-render.exe" "$win/tests/wine/win32_p
   [ -x "$f" ] || [ -f "$f" ] || { echo "wine: missing $f (build both first)"; exit 1; }
 done
 . tests/wine/prefix.sh
+. tests/drive_lib.sh
 quorvile_wine_prefix "$win" || { echo "wine: cannot make the prefix in $win"; exit 1; }
 
 work="$win/wine-run"
@@ -83,35 +84,20 @@ check() {
 }
 
 # Runs a command until it succeeds, for at most 30 s.
-poll() {
-  local deadline=$((SECONDS + 30))
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.05
-  done
-}
+poll() { poll_for 30 "$@"; }
 
 # ---- The X server, ended by its id ----------------------------------------
 
 xvfb_pid=""
 # Starts a private X server with a screen of the given size and points DISPLAY
 # at it. Wine's server, bound to the display it first saw, must have ended.
-start_x() {
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >>"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  poll test -s "$work/display" || { echo "wine: Xvfb did not start"; return 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
-}
+start_x() { start_xvfb "$1x24"; }
 # Ends what is left: (after its few seconds of grace) wine's server with its
 # helpers and programs, then the X server.
 stop_all() {
   timeout 30 wineserver -w
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  fi
+  stop_pid "$xvfb_pid"
+  xvfb_pid=""
 }
 trap stop_all EXIT
 # Runs a Windows program in the background with wine; its process id goes to
