@@ -788,6 +788,7 @@ class PermissionTest : public ReplaceFileTest {
     if (s.linkOwner != Who::kNone) {
       home = Path("real");
       ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+      ASSERT_EQ(chmod(home.c_str(), 0755), 0);  // whatever the caller's umask: nobody enters it
     }
     file_ = home + "/x.bmp";
     WriteFile(file_, "old");
