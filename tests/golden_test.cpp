@@ -18,75 +18,23 @@
 //      with the code change, saying why the picture changed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "app/save_picture.h"
 #include "export/svg.h"
 #include "paths/render.h"
 #include "platform/file_system.h"
-#include "tests/support.h"
+#include "tests/golden.h"
 
 namespace {
 
-struct ColourPair {
-  const char* name;
-  Colour background, drawing;
-};
+using GoldenPicture = GoldenFile;
 
-// The start colours, their inverse, and a pair whose six bytes all differ,
-// so that a swapped byte order shows too.
-constexpr ColourPair kWhiteOnBlack{
-    .name = "WhiteOnBlack", .background = 0x000000, .drawing = 0xFFFFFF};
-constexpr ColourPair kBlackOnWhite{
-    .name = "BlackOnWhite", .background = 0xFFFFFF, .drawing = 0x000000};
-constexpr ColourPair kPeachOnNavy{
-    .name = "PeachOnNavy", .background = 0x563412, .drawing = 0xBADCFE};
-
-struct GoldenPicture {
-  PathId path;
-  ColourPair colours;
-  const char* sha256;  // of the whole BMP file, header included
-};
-
-// A colour as quorvile-render takes it: RRGGBB, red first.
-std::string WebColour(Colour c) {
-  char text[7];
-  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(RgbOfColour(c)));
-  return text;
-}
-
-// How a failing row names itself in GoogleTest's report.
-void PrintTo(const GoldenPicture& g, std::ostream* os) {
-  *os << "path " << g.path << ", " << g.colours.name;
-}
-
-// A name for the file a row pins in the system's temporary directory.
+// The files are written in the system's temporary directory.
 std::string TemporaryName(const GoldenPicture& g, const char* ending) {
-  const std::string file = "quorvile-golden-" + std::to_string(g.path) + g.colours.name + ending;
-  return (std::filesystem::temp_directory_path() / file).string();
-}
-
-// Checks the file the program wrote under name, read back and removed: its
-// size (when given) and its SHA-256, which must be the row's; a failure says
-// how to write the file for its review.
-void ExpectWritten(const std::string& name, const GoldenPicture& g, const char* ending,
-                   size_t size = 0) {
-  const std::string bytes = ReadFile(name);
-  std::remove(name.c_str());
-  if (size) {
-    EXPECT_EQ(bytes.size(), size);
-  }
-  const std::string sha256 = Sha256OfBytes(bytes);
-  if (sha256 != g.sha256) {
-    ADD_FAILURE() << "the file changed (SHA-256 " << sha256 << "); review it with\n  "
-                  << "quorvile-render --background " << WebColour(g.colours.background)
-                  << " --drawing " << WebColour(g.colours.drawing) << " " << g.path << " " << g.path
-                  << "-" << g.colours.name << ending;
-  }
+  return GoldenName(std::filesystem::temp_directory_path().string(), g, ending);
 }
 
 class GoldenPictureTest : public testing::TestWithParam<GoldenPicture> {};
@@ -97,7 +45,7 @@ TEST_P(GoldenPictureTest, BmpFileHasTheExpectedSha256) {
   ASSERT_TRUE(RenderPath(*picture, g.path, g.colours.background, g.colours.drawing));
   const std::string name = TemporaryName(g, ".bmp");
   ASSERT_EQ(WritePicture(*picture, name), 1);
-  ExpectWritten(name, g, ".bmp", 921654);
+  ExpectGoldenFile(name, g, ".bmp", 921654);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,7 +147,7 @@ TEST_P(GoldenSvgTest, SvgFileHasTheExpectedSha256) {
   const std::string name = TemporaryName(g, ".svg");
   const FsBytes parts[] = {FsTextBytes(svg)};
   ASSERT_TRUE(FsReplaceFile(name, parts, nullptr));
-  ExpectWritten(name, g, ".svg");
+  ExpectGoldenFile(name, g, ".svg");
 }
 
 INSTANTIATE_TEST_SUITE_P(

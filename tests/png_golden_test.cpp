@@ -18,53 +18,19 @@
 //      with the code change, saying why the file changed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "paths/render.h"
 #include "platform/file_system.h"
 #include "platform/png.h"
+#include "tests/golden.h"
 #include "tests/support.h"
 
 namespace {
 
-struct ColourPair {
-  const char* name;
-  Colour background, drawing;
-};
-
-constexpr ColourPair kWhiteOnBlack{
-    .name = "WhiteOnBlack", .background = 0x000000, .drawing = 0xFFFFFF};
-constexpr ColourPair kPeachOnNavy{
-    .name = "PeachOnNavy", .background = 0x563412, .drawing = 0xBADCFE};
-
-struct GoldenPng {
-  PathId path;
-  ColourPair colours;
-  const char* sha256;  // of the whole PNG file
-};
-
-// A colour as quorvile-render takes it: RRGGBB, red first.
-std::string WebColour(Colour c) {
-  char text[7];
-  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(RgbOfColour(c)));
-  return text;
-}
-
-// How a failing row names itself in GoogleTest's report.
-void PrintTo(const GoldenPng& g, std::ostream* os) {
-  *os << "path " << g.path << ", " << g.colours.name;
-}
-
-// How to write the file a row pins, for its review.
-std::string RenderCommand(const GoldenPng& g) {
-  return "quorvile-render --background " + WebColour(g.colours.background) + " --drawing " +
-         WebColour(g.colours.drawing) + " " + std::to_string(g.path) + " " +
-         std::to_string(g.path) + "-" + g.colours.name + ".png";
-}
+using GoldenPng = GoldenFile;
 
 class GoldenPngTest : public testing::TestWithParam<GoldenPng> {
  protected:
@@ -83,11 +49,10 @@ TEST_P(GoldenPngTest, PngFileHasTheExpectedSha256) {
   std::vector<uint8_t> png;
   std::string reason;
   ASSERT_TRUE(EncodePng(*picture, png, &reason)) << reason;
-  const std::string name = dir_ + "/" + std::to_string(g.path) + ".png";
+  const std::string name = GoldenName(dir_, g, ".png");
   const FsBytes parts[] = {png};
   ASSERT_TRUE(FsReplaceFile(name, parts, &reason)) << reason;
-  EXPECT_EQ(Sha256OfBytes(ReadFile(name)), g.sha256)
-      << "the PNG changed; review it with\n  " << RenderCommand(g);
+  ExpectGoldenFile(name, g, ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(
