@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "tests/child.h"
 #include "tests/support.h"
 
 namespace {
@@ -202,11 +203,7 @@ class FileSystemTest : public testing::TestWithParam<Param> {
   // the reason, or what went wrong with the child.
   std::string SaveAs(const std::string& name, const std::string& bytes, bool asRoot = false,
                      rlim_t limit = 0) const {
-    int channel[2];
-    if (pipe(channel) != 0) return "(no pipe)";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(channel[0]);
+    return SaidByChild([&] {
       if (!asRoot && (setgid(nobody_->pw_gid) != 0 || setuid(nobody_->pw_uid) != 0)) _exit(3);
       if (limit > 0) {
         const rlimit r{limit, limit};
@@ -214,19 +211,8 @@ class FileSystemTest : public testing::TestWithParam<Param> {
       }
       const FsBytes part = FsTextBytes(bytes);
       std::string reason;
-      const std::string said = FsReplaceFile(name, {&part, 1}, &reason) ? "" : "refused: " + reason;
-      _exit(write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
-                                                                                             : 4);
-    }
-    close(channel[1]);
-    std::string said;
-    char chunk[256];
-    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) said.append(chunk, n);
-    close(channel[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(the child failed)";
-    return said;
+      return FsReplaceFile(name, {&part, 1}, &reason) ? std::string() : "refused: " + reason;
+    });
   }
 
   // Leaves between low and high KB free.

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "tests/child.h"
 #include "tests/support.h"
 
 namespace {
@@ -621,6 +622,18 @@ std::string Attribute(const std::string& path, const char* name) {
   return n < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(n));
 }
 
+// File capabilities make a program: VFS_CAP_REVISION_2, effective,
+// CAP_NET_RAW permitted.
+void SetCapability(const std::string&, const std::string& file) {
+  const uint32_t cap[5] = {0x02000001, 1u << 13, 0, 0, 0};
+  ASSERT_EQ(setxattr(file.c_str(), "security.capability", cap, sizeof cap, 0), 0)
+      << std::strerror(errno);
+}
+
+void ExpectNoCapability(const std::string& file) {
+  EXPECT_EQ(Attribute(file, "security.capability"), "(none)");
+}
+
 struct KeptCase {
   const char* name;
   std::function<void(const std::string& dir, const std::string& file)> before;
@@ -716,34 +729,13 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(Attribute(file, "system.posix_acl_access"), "(none)");
                      }},
         // File capabilities make a program; a picture is never one.
-        KeptCase{
-            .name = "NoCapabilities",
-            .before =
-                [](const std::string&, const std::string& file) {
-                  // VFS_CAP_REVISION_2, effective, CAP_NET_RAW permitted.
-                  const uint32_t cap[5] = {0x02000001, 1u << 13, 0, 0, 0};
-                  ASSERT_EQ(setxattr(file.c_str(), "security.capability", cap, sizeof cap, 0), 0)
-                      << std::strerror(errno);
-                },
-            .check =
-                [](const std::string& file) {
-                  EXPECT_EQ(Attribute(file, "security.capability"), "(none)");
-                }},
+        KeptCase{.name = "NoCapabilities", .before = SetCapability, .check = ExpectNoCapability},
         // The kernel drops capabilities at the first write; an empty file
         // has none.
-        KeptCase{
-            .name = "NoCapabilitiesOnAnEmptyFile",
-            .before =
-                [](const std::string&, const std::string& file) {
-                  const uint32_t cap[5] = {0x02000001, 1u << 13, 0, 0, 0};
-                  ASSERT_EQ(setxattr(file.c_str(), "security.capability", cap, sizeof cap, 0), 0)
-                      << std::strerror(errno);
-                },
-            .check =
-                [](const std::string& file) {
-                  EXPECT_EQ(Attribute(file, "security.capability"), "(none)");
-                },
-            .noBytes = true}),
+        KeptCase{.name = "NoCapabilitiesOnAnEmptyFile",
+                 .before = SetCapability,
+                 .check = ExpectNoCapability,
+                 .noBytes = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Permissions and ownership: as a plain overwrite, old file never lost --
@@ -810,29 +802,14 @@ class PermissionTest : public ReplaceFileTest {
   // Saves case/x.bmp as the caller, in a child that drops root where needed.
   // Returns "" when written, else the reason.
   std::string SaveAs(Who caller) const {
-    int channel[2];
-    if (pipe(channel) != 0) return "(no pipe)";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(channel[0]);
+    return SaidByChild([&] {
       if (caller != Who::kRoot &&
           (setgroups(0, nullptr) != 0 || setgid(Gid(caller)) != 0 || setuid(Uid(caller)) != 0)) {
         _exit(3);
       }
       std::string reason;
-      const std::string said = Replace(Path("case/x.bmp"), &reason) ? "" : "refused: " + reason;
-      _exit(write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
-                                                                                             : 4);
-    }
-    close(channel[1]);
-    std::string said;
-    char chunk[256];
-    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) said.append(chunk, n);
-    close(channel[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(the child failed)";
-    return said;
+      return Replace(Path("case/x.bmp"), &reason) ? std::string() : "refused: " + reason;
+    });
   }
 
   void ExpectOwners(const Scene& s, mode_t mode) const {
