@@ -287,10 +287,9 @@ bool WindowProperty(GdkWindow* top, const char* name, Atom wanted, std::vector<l
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   gdk_x11_display_error_trap_push(gdkDisplay);
-  const int status = XGetWindowProperty(
-      GDK_WINDOW_XDISPLAY(top), GDK_WINDOW_XID(top),
-      gdk_x11_get_xatom_by_name_for_display(gdkDisplay, name), 0, 64, False, wanted, &type,
-      &format, &count, &after, &data);
+  const int status = XGetWindowProperty(GDK_WINDOW_XDISPLAY(top), GDK_WINDOW_XID(top),
+                                        gdk_x11_get_xatom_by_name_for_display(gdkDisplay, name), 0,
+                                        64, False, wanted, &type, &format, &count, &after, &data);
   gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
   const bool found = status == Success && type == wanted && format == 32;
   if (found) {
@@ -365,7 +364,8 @@ bool MaximisedEitherWay(GdkWindow* top) {
   std::vector<long> atoms;
   if (!WindowProperty(top, "_NET_WM_STATE", XA_ATOM, &atoms)) return false;
   GdkDisplay* display = gdk_window_get_display(top);
-  const long vertical = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_MAXIMIZED_VERT");
+  const long vertical =
+      gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_MAXIMIZED_VERT");
   const long horizontal =
       gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_MAXIMIZED_HORZ");
   return std::any_of(atoms.begin(), atoms.end(),
@@ -450,8 +450,8 @@ gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer) {
     platform.refusedWidth = platform.refusedHeight = 0;
     return FALSE;
   }
-  if (!GDK_IS_X11_WINDOW(top) || (event->width == platform.refusedWidth &&
-                                  event->height == platform.refusedHeight)) {
+  if (!GDK_IS_X11_WINDOW(top) ||
+      (event->width == platform.refusedWidth && event->height == platform.refusedHeight)) {
     return FALSE;
   }
   platform.refusedWidth = event->width;
@@ -534,6 +534,18 @@ bool Append(GtkWidget* entry) {
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
   gtk_widget_show(entry);
   return true;
+}
+
+// Appends an entry labelled text that opens a menu of its own (a drop-down
+// on the bar, or a submenu); the entries that follow go into that menu.
+void AppendMenuOpening(const char* text) {
+  GtkWidget* entry = gtk_menu_item_new_with_label(text);
+  GtkWidget* menu = gtk_menu_new();
+  g_signal_connect(menu, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), menu);
+  RealizeMenu(menu);
+  Append(entry);
+  platform.menus.push_back(menu);
 }
 
 // Splits text on sep, keeping empty parts.
@@ -739,13 +751,7 @@ bool UiCreateMenuBar() {
 void UiAppendTitle(const char* text) {
   if (!platform.menuBar) return;
   platform.menus.resize(1);  // titles go on the bar itself
-  GtkWidget* title = gtk_menu_item_new_with_label(text);
-  GtkWidget* dropDown = gtk_menu_new();
-  g_signal_connect(dropDown, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
-  gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), dropDown);
-  RealizeMenu(dropDown);
-  Append(title);
-  platform.menus.push_back(dropDown);
+  AppendMenuOpening(text);
   if (!platform.menuBarAttached) AttachMenuBar();
 }
 
@@ -763,13 +769,7 @@ void UiAppendSeparator() {
 
 void UiBeginSubmenu(const char* text) {
   if (platform.menus.size() < 2) return;
-  GtkWidget* entry = gtk_menu_item_new_with_label(text);
-  GtkWidget* submenu = gtk_menu_new();
-  g_signal_connect(submenu, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
-  gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), submenu);
-  RealizeMenu(submenu);
-  Append(entry);
-  platform.menus.push_back(submenu);
+  AppendMenuOpening(text);
 }
 
 void UiEndSubmenu() {
