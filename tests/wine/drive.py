@@ -39,47 +39,13 @@ DIALOG = "#32770"
 BMP_BYTES = 921654
 
 
-class Drive:
-    """One case's state: the builds, the work folder, the program, the checks."""
+class Probe:
+    """What win32_probe.exe reports of the windows on show; work holds its output."""
 
-    def __init__(self, win, linux, work, cwd, program):
-        self.win, self.linux, self.work = Path(win), Path(linux), Path(work)
+    def __init__(self, win, work):
+        self.win, self.work = Path(win), Path(work)
         self.probe_exe = self.win / "tests/wine/win32_probe.exe"
-        self.program = program or [str(self.win / "quorvile.exe")]
-        self.passed = self.failed = 0
-        self.process = None
         self.windows = []
-        self.ref = self.work / "reference"
-        self.cwd = Path(cwd) if cwd else self.work / "cwd"
-        self.out = self.work / "out"
-        self.routes = self.menu_routes()
-        self.system = self.probe_dpi()
-
-    # ---- checks and waits ---------------------------------------------------
-
-    def check(self, name, ok):
-        if ok:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print(f"FAIL: {name}", flush=True)
-        return ok
-
-    @staticmethod
-    def poll(condition, seconds=30):
-        """True as soon as condition() is; False after the time limit."""
-        deadline = time.monotonic() + seconds
-        while True:
-            try:
-                if condition():
-                    return True
-            except (OSError, ValueError, KeyError, IndexError, subprocess.SubprocessError):
-                pass
-            if time.monotonic() >= deadline:
-                return False
-            time.sleep(0.05)
-
-    # ---- the programs -------------------------------------------------------
 
     def wine(self, *args, cwd=None):
         """Runs a Windows program to its end; its output as text ("" on failure)."""
@@ -89,31 +55,6 @@ class Drive:
             subprocess.run(["wine", *args], cwd=cwd, stdout=sink, stderr=subprocess.DEVNULL,
                            check=False)
         return out.read_bytes().decode("utf-8", "replace").replace("\r", "")
-
-    def launch(self, directory, command=None):
-        """Starts quorvile.exe (or command) in directory."""
-        log = open(self.work / "programs.log", "ab")
-        self.process = subprocess.Popen(["wine", *(command or self.program)], cwd=directory,
-                                        stdout=log, stderr=log)
-
-    def start_program(self, directory, picture="1.bmp"):
-        """Starts the program in directory and waits until it shows the picture."""
-        self.launch(directory)
-        return self.poll(lambda: self.main_shows(self.ref / picture))
-
-    def exit_code(self):
-        try:
-            return self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            return "still running"
-
-    def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def render(self, *args):
-        subprocess.run([str(self.linux / "quorvile-render"), *args], check=True)
 
     # ---- what the probe sees ------------------------------------------------
 
@@ -166,6 +107,73 @@ class Drive:
 
     def main_is_gone(self):
         return self.probe() and self.main() is None
+
+
+class Drive(Probe):
+    """One case's state: the builds, the work folder, the program, the checks."""
+
+    def __init__(self, win, linux, work, cwd, program):
+        super().__init__(win, work)
+        self.linux = Path(linux)
+        self.program = program or [str(self.win / "quorvile.exe")]
+        self.passed = self.failed = 0
+        self.process = None
+        self.ref = self.work / "reference"
+        self.cwd = Path(cwd) if cwd else self.work / "cwd"
+        self.out = self.work / "out"
+        self.routes = self.menu_routes()
+        self.system = self.probe_dpi()
+
+    # ---- checks and waits ---------------------------------------------------
+
+    def check(self, name, ok):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print(f"FAIL: {name}", flush=True)
+        return ok
+
+    @staticmethod
+    def poll(condition, seconds=30):
+        """True as soon as condition() is; False after the time limit."""
+        deadline = time.monotonic() + seconds
+        while True:
+            try:
+                if condition():
+                    return True
+            except (OSError, ValueError, KeyError, IndexError, subprocess.SubprocessError):
+                pass
+            if time.monotonic() >= deadline:
+                return False
+            time.sleep(0.05)
+
+    # ---- the programs -------------------------------------------------------
+
+    def launch(self, directory, command=None):
+        """Starts quorvile.exe (or command) in directory."""
+        log = open(self.work / "programs.log", "ab")
+        self.process = subprocess.Popen(["wine", *(command or self.program)], cwd=directory,
+                                        stdout=log, stderr=log)
+
+    def start_program(self, directory, picture="1.bmp"):
+        """Starts the program in directory and waits until it shows the picture."""
+        self.launch(directory)
+        return self.poll(lambda: self.main_shows(self.ref / picture))
+
+    def exit_code(self):
+        try:
+            return self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            return "still running"
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def render(self, *args):
+        subprocess.run([str(self.linux / "quorvile-render"), *args], check=True)
 
     # ---- the screen -----------------------------------------------------------
 
@@ -750,11 +758,9 @@ CASES = {
 
 def probe_windows(win, work):
     """The probe's windows, for the checks of run.sh that need no drive."""
-    d = Drive.__new__(Drive)
-    d.win, d.work = Path(win), Path(work)
-    d.probe_exe = d.win / "tests/wine/win32_probe.exe"
-    d.probe()
-    return d
+    seen = Probe(win, work)
+    seen.probe()
+    return seen
 
 
 def dialog_shows(win, work, title, text):
