@@ -358,6 +358,12 @@ def case_paths(d):
     d.quit_up()
 
 
+def open_colour_dialog(d, entry, what):
+    """A colour entry, and the check that the dialog opens and is active."""
+    d.menu(entry)
+    return d.check(what, d.poll(lambda: d.is_active("Color", DIALOG)))
+
+
 def rgb(d, dialog):
     return [d.child(dialog, control, "Edit")["text"] for control in (706, 707, 708)]
 
@@ -377,9 +383,7 @@ def case_colour_cancel(d):
     d.check("start-up shows path 1", d.start_program(d.cwd))
     d.probe()
     hwnd = d.main()["hwnd"]
-    d.menu("Backgroundd color..")
-    d.check("Backgroundd color.. opens the colour dialog",
-            d.poll(lambda: d.is_active("Color", DIALOG)))
+    open_colour_dialog(d, "Backgroundd color..", "Backgroundd color.. opens the colour dialog")
     colour = d.top("Color", DIALOG)
     if not d.check("(the dialog is there)", colour is not None):
         return
@@ -399,8 +403,7 @@ def case_colours(d):
     d.check("start-up shows path 1", d.start_program(d.cwd))
     d.menu("7")
     d.poll(lambda: d.main_shows(d.ref / "7.bmp"))
-    d.menu("Backgroundd color..")
-    d.check("the colour dialog opens", d.poll(lambda: d.is_active("Color", DIALOG)))
+    open_colour_dialog(d, "Backgroundd color..", "the colour dialog opens")
     folded_width = d.top("Color", DIALOG)["rect"][2]
     d.keys("alt+d")
     unfolded = lambda: d.probe() and d.top("Color", DIALOG)["rect"][2] > folded_width
@@ -431,9 +434,7 @@ def case_colours(d):
         shot = d.screenshot()
         return [custom_colour(shot, 0), custom_colour(shot, 1)] == ["#000000", "#5A3C1E"]
 
-    d.menu("Drawing color..")
-    d.check("Drawing color.. opens the colour dialog",
-            d.poll(lambda: d.is_active("Color", DIALOG)))
+    open_colour_dialog(d, "Drawing color..", "Drawing color.. opens the colour dialog")
     d.check("custom colour 1 is black again, custom colour 2 kept", d.poll(custom_colours_shown))
     d.keys("alt+d")
     d.check("alt+d unfolds it", d.poll(unfolded))
