@@ -89,13 +89,6 @@ std::optional<Colour> ParseColour(std::string_view text) {
   return ColourOfRgb(rgb);
 }
 
-// 0x00BBGGRR as web-order RRGGBB, the form ParseColour reads.
-std::string WebOrder(Colour colour) {
-  char text[7];
-  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(RgbOfColour(colour)));
-  return text;
-}
-
 // One dimension of --size: 1 to kMostSvgUnits in decimal digits.
 std::optional<int> ParseUnits(std::string_view text) {
   if (text.empty() || text.size() > 7 || text[0] == '0') return std::nullopt;
@@ -312,7 +305,7 @@ int RenderMain(int argc, char** argv) {
                   "--format's, else FILE's ending (.png, .svg, any case), else BMP; FILE - is\n"
                   "the standard output. --size sets an SVG's width and height (default\n"
                   "640x480). Colours are web-order hex, default background " +
-                  WebOrder(kStartBackground) + " and drawing " + WebOrder(kStartDrawing) + ".\n";
+                  RgbHex(kStartBackground) + " and drawing " + RgbHex(kStartDrawing) + ".\n";
     if (!PutOut(text)) {
       std::fprintf(stderr, "quorvile-render: cannot write to the standard output: %s\n",
                    std::strerror(errno));

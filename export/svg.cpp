@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -36,9 +35,8 @@ double Read(const std::string& text) {
 }
 
 std::string Hex(Colour c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(RgbOfColour(c)));
-  return text;
+  std::string text = "#";
+  return text += RgbHex(c);
 }
 
 std::string PointText(PathPosition p, PixelRule rule, bool exact) {

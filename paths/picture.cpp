@@ -10,6 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
+std::string RgbHex(Colour c) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const uint32_t rgb = RgbOfColour(c);
+  std::string text(6, '0');
+  for (int i = 0; i < 6; ++i) text[i] = kDigits[rgb >> (20 - 4 * i) & 0xF];
+  return text;
+}
+
 namespace {
 
 struct Bgr {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // A 24-bit colour packed as 0x00BBGGRR (red in the low byte); the top byte is ignored.
 using Colour = uint32_t;
@@ -19,6 +20,10 @@ constexpr uint32_t RgbOfColour(Colour c) {
 constexpr Colour ColourOfRgb(uint32_t rgb) {
   return RgbOfColour(rgb);
 }
+
+// A colour as six upper-case hex digits in web order, "RRGGBB": the form the
+// renderer reads and the SVG and the canvas's description print.
+std::string RgbHex(Colour c);
 
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;

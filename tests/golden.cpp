@@ -7,17 +7,6 @@
 
 #include "tests/support.h"
 
-namespace {
-
-// A colour as quorvile-render takes it: RRGGBB, red first.
-std::string WebColour(Colour c) {
-  char text[7];
-  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(RgbOfColour(c)));
-  return text;
-}
-
-}  // namespace
-
 void PrintTo(const GoldenFile& g, std::ostream* os) {
   *os << "path " << g.path << ", " << g.colours.name;
 }
@@ -36,8 +25,8 @@ void ExpectGoldenFile(const std::string& name, const GoldenFile& g, const char* 
   const std::string sha256 = Sha256OfBytes(bytes);
   if (sha256 != g.sha256) {
     ADD_FAILURE() << "the file changed (SHA-256 " << sha256 << "); review it with\n  "
-                  << "quorvile-render --background " << WebColour(g.colours.background)
-                  << " --drawing " << WebColour(g.colours.drawing) << " " << g.path << " " << g.path
+                  << "quorvile-render --background " << RgbHex(g.colours.background)
+                  << " --drawing " << RgbHex(g.colours.drawing) << " " << g.path << " " << g.path
                   << "-" << g.colours.name << ending;
   }
 }
