@@ -210,17 +210,30 @@ std::atomic<uint64_t> expFallThroughs{0};
 constexpr double kSinCosError = 0x1.6a09e667f3bcdp-67;  // 2^-66.5
 constexpr double kExpError = 0x1p-68;
 
-// sin(j pi/512) for any j. The whole turn is tabulated: folding a quarter
-// turn costs more time than the larger table.
-inline const DoubleDouble& StepAt(uint32_t j) {
-  return exact_math_tables::kSinStep[j & 1023];
+// sin and cos of j pi/512 for any j, from the quarter turn the table holds:
+// the second quarter is the first in reverse, and the second half the first
+// negated; cos(j pi/512) is sin((j + 256) pi/512). Each is the same real
+// number rounded the same way, so these are the very double-doubles a table of
+// the whole turn would hold, but for the sign of the zero low part at 3 pi/2,
+// which no sum can show (it is added to -1). A quarter keeps the browser
+// page's module 12 KiB smaller.
+inline void StepsAt(uint32_t j, DoubleDouble& sine, DoubleDouble& cosine) {
+  const uint32_t quarter = j >> 8 & 3, k = j & 255;
+  const uint32_t i = quarter & 1 ? 256 - k : k;
+  const DoubleDouble& s = exact_math_tables::kSinStep[i];
+  const DoubleDouble& c = exact_math_tables::kSinStep[256 - i];
+  // +1 or -1, so that the products are exact.
+  const double sineSign = 1.0 - static_cast<double>(quarter & 2);
+  const double cosineSign = 1.0 - static_cast<double>((quarter + 1) & 2);
+  sine = {s.hi * sineSign, s.lo * sineSign};
+  cosine = {c.hi * cosineSign, c.lo * cosineSign};
 }
 
 // sin(j pi/512 + r) for |r| <= pi/1024 (and a hair), r = rh + rl with
 // |rl| < 2^-36 |rh|.
 inline FastResult SinOfStep(uint32_t j, double rh, double rl) {
-  const DoubleDouble& a = StepAt(j);        // sin(j pi/512)
-  const DoubleDouble& b = StepAt(j + 256);  // cos(j pi/512)
+  DoubleDouble a, b;  // sin(j pi/512), cos(j pi/512)
+  StepsAt(j, a, b);
   double ph, pl;
   TwoProduct(b.hi, rh, ph, pl);  // the leading part of cos(j pi/512) r
   const double cross = b.hi * rl + b.lo * rh;

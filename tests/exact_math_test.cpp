@@ -513,7 +513,7 @@ TEST(ExactMathTables, HoldTheValuesTheyName) {
   Mpfr3000 pi, v, ln2, sum;
   mpfr_const_pi(pi.get(), MPFR_RNDN);
   mpfr_const_log2(ln2.get(), MPFR_RNDN);
-  for (int i = 0; i < 1024; ++i) {
+  for (int i = 0; i <= 256; ++i) {
     mpfr_mul_ui(v.get(), pi.get(), i, MPFR_RNDN);
     mpfr_div_ui(v.get(), v.get(), 512, MPFR_RNDN);
     mpfr_sin(v.get(), v.get(), MPFR_RNDN);

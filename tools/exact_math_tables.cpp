@@ -69,9 +69,11 @@ int main() {
       "// A value as the nearest double and the nearest double to the rest.\n"
       "struct DoubleDouble {\n  double hi, lo;\n};\n\n");
 
-  std::printf("// sin(i pi/512) for i = 0 to 1023, a whole turn in 1024 steps.\n");
-  std::printf("constexpr DoubleDouble kSinStep[1024] = {\n");
-  for (int i = 0; i < 1024; ++i) {
+  std::printf(
+      "// sin(i pi/512) for i = 0 to 256, a quarter turn in 256 steps; the rest of\n"
+      "// the turn is these values, or their negatives, in reverse for odd quarters.\n");
+  std::printf("constexpr DoubleDouble kSinStep[257] = {\n");
+  for (int i = 0; i <= 256; ++i) {
     mpfr_mul_ui(v, pi, i, MPFR_RNDN);
     mpfr_div_ui(v, v, 512, MPFR_RNDN);
     mpfr_sin(v, v, MPFR_RNDN);
